@@ -1,0 +1,372 @@
+#include "ProcessorTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace orukan
+{
+namespace
+{
+using test::plainValues;
+using test::restore;
+using test::setPlain;
+using test::wrapState;
+
+void expectPlainValuesNear (const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 1.0e-4f * std::max (1.0f, std::abs (expected[i]))) << ParameterIds::all[i];
+}
+
+std::vector<float> presetValues (const PresetDefinition& p)
+{
+    return { p.distance, p.atmosphere, p.dust, p.bassLag, p.helmet, p.dryWet, p.outputGain, p.bypass ? 1.0f : 0.0f };
+}
+
+juce::MemoryBlock saveState (OrukanAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+TEST (ProcessorPrograms, NamesAndCount)
+{
+    OrukanAudioProcessor processor;
+    const char* names[] = { "Rover Mic", "Varkan Mons", "Inside the Habitat", "EVA Helmet",
+                            "Dust Devil", "Tolmen Sunset", "Skylark Flyby", "Earth Reference" };
+
+    ASSERT_EQ (processor.getNumPrograms(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (processor.getProgramName (i), names[i]);
+
+    for (int outside : { 8, -1, 1000, std::numeric_limits<int>::min() })
+        EXPECT_EQ (processor.getProgramName (outside), "") << outside;
+
+    processor.changeProgramName (2, "Renamed");
+    EXPECT_EQ (processor.getProgramName (2), "Inside the Habitat");
+}
+
+TEST (ProcessorPrograms, EveryPresetLoadsItsRow)
+{
+    for (int index = 0; index < 8; ++index)
+    {
+        SCOPED_TRACE (index);
+        OrukanAudioProcessor processor;
+        setPlain (processor, ParameterIds::bypass, 1.0f);
+        ASSERT_TRUE (processor.presetModified.load());
+
+        processor.setCurrentProgram (index);
+
+        expectPlainValuesNear (plainValues (processor), presetValues (factoryPresets[static_cast<size_t> (index)]));
+        EXPECT_EQ (processor.getCurrentProgram(), index);
+        EXPECT_FALSE (processor.presetModified.load());
+    }
+}
+
+TEST (ProcessorPrograms, VarkanMonsNormalisedDistance)
+{
+    OrukanAudioProcessor processor;
+    processor.setCurrentProgram (1);
+    EXPECT_NEAR (processor.apvts.getParameter (ParameterIds::distance)->getValue(), 0.8697f, 1.0e-4f);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::outputGain), 6.0f, 1.0e-5f);
+}
+
+TEST (ProcessorPrograms, OutOfRangeIndicesChangeNothing)
+{
+    OrukanAudioProcessor processor;
+    processor.setCurrentProgram (3);
+    setPlain (processor, ParameterIds::dust, 0.5f);
+    const auto before = plainValues (processor);
+
+    for (int outside : { 8, -1, 99, std::numeric_limits<int>::min() })
+    {
+        processor.setCurrentProgram (outside);
+        EXPECT_EQ (plainValues (processor), before) << outside;
+        EXPECT_EQ (processor.getCurrentProgram(), 3);
+        EXPECT_TRUE (processor.presetModified.load());
+    }
+}
+
+TEST (ProcessorPrograms, ModifyingThenReloadingClearsTheMark)
+{
+    OrukanAudioProcessor processor;
+    processor.setCurrentProgram (5);
+    EXPECT_FALSE (processor.presetModified.load());
+
+    setPlain (processor, ParameterIds::helmet, 0.7f);
+    EXPECT_TRUE (processor.presetModified.load());
+
+    processor.setCurrentProgram (5);
+    EXPECT_FALSE (processor.presetModified.load());
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::helmet), 0.0f, 1.0e-6f);
+}
+
+TEST (ProcessorPrograms, HostSeesEveryPresetWrite)
+{
+    struct Counter : juce::AudioProcessorListener
+    {
+        std::vector<int> indices;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { indices.push_back (index); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } counter;
+
+    OrukanAudioProcessor processor;
+    processor.addListener (&counter);
+    processor.setCurrentProgram (0); // the values do not change, the host is told all the same
+    processor.removeListener (&counter);
+
+    EXPECT_EQ (counter.indices, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+}
+
+TEST (ProcessorState, FreshDocument)
+{
+    OrukanAudioProcessor processor;
+    const auto block = saveState (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "OrukanState");
+    ASSERT_EQ (xml->getNumAttributes(), 3);
+    EXPECT_EQ (xml->getAttributeName (0), "version");
+    EXPECT_EQ (xml->getAttributeName (1), "preset");
+    EXPECT_EQ (xml->getAttributeName (2), "custom");
+    EXPECT_EQ (xml->getIntAttribute ("version"), 1);
+    EXPECT_EQ (xml->getIntAttribute ("preset"), 0);
+    EXPECT_EQ (xml->getIntAttribute ("custom"), 0);
+
+    ASSERT_EQ (xml->getNumChildElements(), 1);
+    const auto* parameters = xml->getChildElement (0);
+    EXPECT_EQ (parameters->getTagName(), "PARAMETERS");
+    ASSERT_EQ (parameters->getNumChildElements(), 8);
+
+    for (auto* param : parameters->getChildIterator())
+    {
+        EXPECT_EQ (param->getTagName(), "PARAM");
+        EXPECT_TRUE (param->hasAttribute ("id"));
+        EXPECT_TRUE (param->hasAttribute ("value"));
+    }
+}
+
+TEST (ProcessorState, RoundTripIntoAFreshProcessor)
+{
+    OrukanAudioProcessor original;
+    original.setCurrentProgram (4);
+    setPlain (original, ParameterIds::dust, 0.42f);
+    setPlain (original, ParameterIds::distance, 87.5f);
+    const auto block = saveState (original);
+
+    OrukanAudioProcessor restored;
+    restore (restored, block);
+
+    EXPECT_EQ (plainValues (restored), plainValues (original));
+    EXPECT_NEAR (restored.getParameterValue (ParameterIds::dust), 0.42f, 1.0e-6f);
+    EXPECT_EQ (restored.getCurrentProgram(), 4);
+    EXPECT_TRUE (restored.presetModified.load());
+
+    // An unmodified program comes back unmodified.
+    OrukanAudioProcessor clean;
+    clean.setCurrentProgram (6);
+    OrukanAudioProcessor cleanRestored;
+    setPlain (cleanRestored, ParameterIds::helmet, 0.9f);
+    restore (cleanRestored, saveState (clean));
+    EXPECT_EQ (plainValues (cleanRestored), plainValues (clean));
+    EXPECT_EQ (cleanRestored.getCurrentProgram(), 6);
+    EXPECT_FALSE (cleanRestored.presetModified.load());
+}
+
+TEST (ProcessorState, ProgramAndMarkAttributes)
+{
+    struct Case { const char* attributes; int program; bool modified; };
+    const Case cases[] = {
+        { R"(preset="12" custom="0")", 7, false },
+        { R"(preset="-3" custom="0")", 0, false },
+        { R"(preset="5" custom="2")", 5, true },
+        { R"(preset="2" custom="-1")", 2, true },
+        { R"(preset="abc" custom="yes")", 0, false },
+        { R"()", 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        OrukanAudioProcessor processor;
+        processor.setCurrentProgram (3);
+        setPlain (processor, ParameterIds::dust, 0.3f);
+
+        restore (processor, wrapState (juce::String ("<OrukanState version=\"1\" ") + c.attributes + "/>"));
+
+        EXPECT_EQ (processor.getCurrentProgram(), c.program);
+        EXPECT_EQ (processor.presetModified.load(), c.modified);
+        // No parameter tree in the document: the parameters stay as they were.
+        EXPECT_NEAR (processor.getParameterValue (ParameterIds::dust), 0.3f, 1.0e-6f);
+    }
+}
+
+TEST (ProcessorState, TagNamesIgnoreLetterCase)
+{
+    OrukanAudioProcessor processor;
+    restore (processor, wrapState (R"(<orukanSTATE preset="2" custom="1"><parameters>
+                                        <PARAM id="helmet" value="0.5"/></parameters></orukanSTATE>)"));
+
+    EXPECT_EQ (processor.getCurrentProgram(), 2);
+    EXPECT_TRUE (processor.presetModified.load());
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::helmet), 0.5f, 1.0e-6f);
+
+    // The restored tree is written back out and read again.
+    OrukanAudioProcessor again;
+    restore (again, saveState (processor));
+    EXPECT_EQ (plainValues (again), plainValues (processor));
+}
+
+TEST (ProcessorState, BareParameterTreeKeepsProgramAndMark)
+{
+    OrukanAudioProcessor processor;
+    processor.setCurrentProgram (6);
+
+    restore (processor, wrapState (R"(<PARAMETERS><PARAM id="distance" value="20"/>
+                                        <PARAM id="bypass" value="1"/></PARAMETERS>)"));
+
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::distance), 20.0f, 1.0e-4f);
+    EXPECT_EQ (processor.getParameterSnapshot().bypass, 1.0f);
+    EXPECT_EQ (processor.getCurrentProgram(), 6);
+    EXPECT_FALSE (processor.presetModified.load());
+}
+
+TEST (ProcessorState, ParametersTheDocumentDoesNotNameKeepTheirValues)
+{
+    OrukanAudioProcessor processor;
+    setPlain (processor, ParameterIds::dryWet, 0.25f);
+    setPlain (processor, ParameterIds::dust, 0.6f);
+
+    restore (processor, wrapState (R"(<OrukanState preset="1" custom="0"><PARAMETERS>
+                                        <PARAM id="distance" value="33"/>
+                                        <PARAM id="dust"/>
+                                        <PARAM id="noSuchParameter" value="7"/>
+                                      </PARAMETERS></OrukanState>)"));
+
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::distance), 33.0f, 1.0e-4f);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::dryWet), 0.25f, 1.0e-6f);
+    // A parameter named without a value goes back to its default.
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::dust), 0.08f, 1.0e-6f);
+}
+
+TEST (ProcessorState, ValuesAreClampedIntoTheirRanges)
+{
+    OrukanAudioProcessor processor;
+    restore (processor, wrapState (R"(<OrukanState><PARAMETERS>
+                                        <PARAM id="distance" value="900"/>
+                                        <PARAM id="outputGain" value="-80"/>
+                                      </PARAMETERS></OrukanState>)"));
+
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::distance), 150.0f, 1.0e-3f);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::outputGain), -24.0f, 1.0e-5f);
+}
+
+TEST (ProcessorState, NonFiniteValuesKeepTheCurrentValue)
+{
+    for (const char* text : { "nan", "NaN", "inf", "-inf", "Infinity", "1e999", "-1e999" })
+    {
+        SCOPED_TRACE (text);
+        OrukanAudioProcessor processor;
+        setPlain (processor, ParameterIds::distance, 60.0f);
+        setPlain (processor, ParameterIds::outputGain, -3.0f);
+
+        restore (processor, wrapState (juce::String (R"(<OrukanState preset="0" custom="1"><PARAMETERS>
+                                            <PARAM id="distance" value=")") + text + R"("/>
+                                            <PARAM id="outputGain" value=")" + text + R"("/>
+                                            <PARAM id="helmet" value="0.5"/>
+                                          </PARAMETERS></OrukanState>)"));
+
+        for (const auto value : plainValues (processor))
+            EXPECT_TRUE (std::isfinite (value));
+
+        EXPECT_NEAR (processor.getParameterValue (ParameterIds::distance), 60.0f, 1.0e-3f);
+        EXPECT_NEAR (processor.getParameterValue (ParameterIds::outputGain), -3.0f, 1.0e-5f);
+        EXPECT_NEAR (processor.getParameterValue (ParameterIds::helmet), 0.5f, 1.0e-6f);
+        EXPECT_TRUE (std::isfinite (processor.apvts.getParameter (ParameterIds::distance)->getValue()));
+    }
+}
+
+TEST (ProcessorState, NonNumericValuesReadAsJuceReadsThem)
+{
+    OrukanAudioProcessor processor;
+    restore (processor, wrapState (R"(<OrukanState><PARAMETERS>
+                                        <PARAM id="distance" value="12.5 metres"/>
+                                        <PARAM id="helmet" value="loud"/>
+                                      </PARAMETERS></OrukanState>)"));
+
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::distance), 12.5f, 1.0e-4f);
+    EXPECT_EQ (processor.getParameterValue (ParameterIds::helmet), 0.0f);
+}
+
+TEST (ProcessorState, RejectedDataChangesNothing)
+{
+    OrukanAudioProcessor reference;
+    reference.setCurrentProgram (2);
+    setPlain (reference, ParameterIds::atmosphere, 0.4f);
+    const auto good = saveState (reference);
+
+    std::vector<juce::MemoryBlock> rejected;
+    rejected.emplace_back();                                                    // empty
+    rejected.push_back (wrapState ("<ForeignPlugin a=\"1\"><PARAMETERS/></ForeignPlugin>"));
+    rejected.push_back (juce::MemoryBlock ("<OrukanState preset=\"5\"/>", 26)); // plain text, no wrapper
+    rejected.emplace_back (good.getData(), good.getSize() / 2);                 // truncated
+    rejected.emplace_back (good.getData(), 9);
+
+    std::mt19937 random (1234);
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::MemoryBlock noise (static_cast<size_t> (1 + random() % 400));
+        for (size_t b = 0; b < noise.getSize(); ++b)
+            noise[b] = static_cast<char> (random());
+        rejected.push_back (noise);
+    }
+
+    // The wrapper with a body that is not XML.
+    auto garbage = good;
+    for (size_t b = 8; b < garbage.getSize(); ++b)
+        garbage[b] = '<';
+    rejected.push_back (garbage);
+
+    for (size_t i = 0; i < rejected.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        OrukanAudioProcessor processor;
+        restore (processor, good);
+        const auto before = plainValues (processor);
+
+        restore (processor, rejected[i]);
+
+        EXPECT_EQ (plainValues (processor), before);
+        EXPECT_EQ (processor.getCurrentProgram(), 2);
+        EXPECT_TRUE (processor.presetModified.load());
+    }
+
+    OrukanAudioProcessor processor;
+    processor.setStateInformation (nullptr, 100);
+    processor.setStateInformation (good.getData(), 0);
+    processor.setStateInformation (good.getData(), -5);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_FALSE (processor.presetModified.load());
+}
+
+TEST (ProcessorState, LoadingDoesNotMarkTheRestoredValuesModified)
+{
+    OrukanAudioProcessor original;
+    original.setCurrentProgram (5);
+    const auto block = saveState (original);
+
+    OrukanAudioProcessor restored;
+    restore (restored, block);
+    EXPECT_FALSE (restored.presetModified.load());
+
+    setPlain (restored, ParameterIds::bassLag, 0.2f);
+    EXPECT_TRUE (restored.presetModified.load());
+}
+
+} // namespace
+} // namespace orukan

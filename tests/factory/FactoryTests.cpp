@@ -1,0 +1,112 @@
+#include "Vst3Module.h"
+
+#include "pluginterfaces/base/funknown.h"
+#include "pluginterfaces/base/ipluginbase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace orukan::test
+{
+namespace
+{
+using namespace Steinberg;
+
+constexpr uint32 fourCC (const char (&code)[5])
+{
+    return (uint32 (uint8 (code[0])) << 24) | (uint32 (uint8 (code[1])) << 16)
+         | (uint32 (uint8 (code[2])) << 8) | uint32 (uint8 (code[3]));
+}
+
+template <typename Interface>
+struct Released
+{
+    Interface* pointer = nullptr;
+    ~Released() { if (pointer != nullptr) pointer->release(); }
+    Interface* operator->() const { return pointer; }
+    explicit operator bool() const { return pointer != nullptr; }
+};
+
+class Vst3Factory : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (module.isLoaded()) << "cannot open " ORUKAN_VST3_BUNDLE;
+        ASSERT_TRUE (module.hasEntered());
+        factory.pointer = module.factory();
+        ASSERT_TRUE (factory);
+    }
+
+    Vst3Module module { ORUKAN_VST3_BUNDLE };
+    Released<IPluginFactory> factory;
+};
+
+TEST_F (Vst3Factory, FactoryInfo)
+{
+    PFactoryInfo info {};
+    ASSERT_EQ (factory->getFactoryInfo (&info), kResultOk);
+    EXPECT_STREQ (info.vendor, "Orukan");
+    EXPECT_STREQ (info.email, "");
+    EXPECT_EQ (info.flags, int32 (PFactoryInfo::kUnicode));
+}
+
+TEST_F (Vst3Factory, ClassesCarryTheirIdsAndCategories)
+{
+    struct Expected
+    {
+        FUID cid;
+        const char* category;
+    };
+
+    const Expected expected[] = {
+        { FUID (0xABCDEF01, 0x9182FAEB, fourCC ("Orkn"), fourCC ("Orka")), "Audio Module Class" },
+        { FUID (0xABCDEF01, 0x1234ABCD, fourCC ("Orkn"), fourCC ("Orka")), "Component Controller Class" },
+    };
+
+    Released<IPluginFactory2> factory2;
+    ASSERT_EQ (factory->queryInterface (IPluginFactory2::iid, reinterpret_cast<void**> (&factory2.pointer)), kResultOk);
+
+    ASSERT_EQ (factory->countClasses(), 2);
+
+    for (int32 index = 0; index < 2; ++index)
+    {
+        SCOPED_TRACE (expected[index].category);
+
+        PClassInfo info {};
+        ASSERT_EQ (factory->getClassInfo (index, &info), kResultOk);
+        EXPECT_EQ (FUID::fromTUID (info.cid), expected[index].cid);
+        EXPECT_STREQ (info.category, expected[index].category);
+        EXPECT_STREQ (info.name, "Orukan");
+        EXPECT_EQ (info.cardinality, int32 (PClassInfo::kManyInstances));
+
+        PClassInfo2 info2 {};
+        ASSERT_EQ (factory2->getClassInfo2 (index, &info2), kResultOk);
+        EXPECT_EQ (FUID::fromTUID (info2.cid), expected[index].cid);
+        EXPECT_STREQ (info2.category, expected[index].category);
+        EXPECT_STREQ (info2.name, "Orukan");
+        EXPECT_STREQ (info2.vendor, "Orukan");
+        EXPECT_STREQ (info2.subCategories, "Fx");
+        EXPECT_STREQ (info2.version, "1.0.0");
+        EXPECT_EQ (info2.classFlags, uint32 (0));
+        EXPECT_EQ (std::string (info2.sdkVersion).rfind ("VST 3", 0), 0u) << info2.sdkVersion;
+    }
+}
+
+TEST_F (Vst3Factory, CreatesTheAudioComponent)
+{
+    const FUID componentId (0xABCDEF01, 0x9182FAEB, fourCC ("Orkn"), fourCC ("Orka"));
+    Released<FUnknown> component;
+    ASSERT_EQ (factory->createInstance (componentId, FUnknown::iid, reinterpret_cast<void**> (&component.pointer)), kResultOk);
+    EXPECT_TRUE (component);
+
+    Released<FUnknown> nothing;
+    const FUID unknownId (1, 2, 3, 4);
+    EXPECT_NE (factory->createInstance (unknownId, FUnknown::iid, reinterpret_cast<void**> (&nothing.pointer)), kResultOk);
+    EXPECT_FALSE (nothing);
+}
+
+} // namespace
+} // namespace orukan::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace orukan::test
+{
+
+// Scans and instantiates the built bundle through JUCE's VST3 hosting, as a DAW does.
+struct HostedPlugin
+{
+    static juce::PluginDescription describe()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, juce::File (ORUKAN_VST3_BUNDLE).getFullPathName());
+        return found.size() == 1 ? *found[0] : juce::PluginDescription {};
+    }
+
+    static std::unique_ptr<juce::AudioPluginInstance> create (double sampleRate = 44100.0, int blockSize = 512)
+    {
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (describe(), sampleRate, blockSize, error);
+        settle();
+        return instance;
+    }
+
+    // The plug-in reports some changes to its host asynchronously, through the message loop.
+    static void settle (int milliseconds = 50)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName (100) == name)
+                return parameter;
+
+        return nullptr;
+    }
+};
+
+} // namespace orukan::test

@@ -53,7 +53,7 @@ juce::String gainToText (float value, int maximumLength);
 float textToDistance (const juce::String& text);
 
 // One continuous parameter of the layout.
-struct FloatParameterSpec
+struct FloatParameterDefinition
 {
     const char* id;
     const char* name;
@@ -66,7 +66,7 @@ struct FloatParameterSpec
     float (*textToValue) (const juce::String&); // null: JUCE's default parsing
 };
 
-inline constexpr std::array<FloatParameterSpec, 7> floatParameters { {
+inline constexpr std::array<FloatParameterDefinition, 7> floatParameters { {
     { ParameterIds::distance,   "Distance",     0.0f, 150.0f, 0.45f, &PresetDefinition::distance,   "m",    distanceToText,   textToDistance },
     { ParameterIds::atmosphere, "Atmosphere",   0.0f, 1.0f,   1.0f,  &PresetDefinition::atmosphere, "Oruk", atmosphereToText, nullptr },
     { ParameterIds::dust,       "Dust Storm",   0.0f, 1.0f,   1.0f,  &PresetDefinition::dust,       "%",    percentToText,    nullptr },

@@ -81,20 +81,20 @@ juce::AudioProcessorValueTreeState::ParameterLayout OrukanAudioProcessor::create
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& spec : floatParameters)
+    for (const auto& definition : floatParameters)
     {
         auto attributes = juce::AudioParameterFloatAttributes()
-                              .withLabel (spec.label)
-                              .withStringFromValueFunction (spec.valueToText);
+                              .withLabel (definition.label)
+                              .withStringFromValueFunction (definition.valueToText);
 
-        if (spec.textToValue != nullptr)
-            attributes = attributes.withValueFromStringFunction (spec.textToValue);
+        if (definition.textToValue != nullptr)
+            attributes = attributes.withValueFromStringFunction (definition.textToValue);
 
         layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { spec.id, parameterVersionHint },
-            spec.name,
-            juce::NormalisableRange<float> (spec.start, spec.end, 0.0f, spec.skew, false),
-            defaultPreset.*(spec.presetValue),
+            juce::ParameterID { definition.id, parameterVersionHint },
+            definition.name,
+            juce::NormalisableRange<float> (definition.start, definition.end, 0.0f, definition.skew, false),
+            defaultPreset.*(definition.presetValue),
             attributes));
     }
 
@@ -219,9 +219,9 @@ void OrukanAudioProcessor::setCurrentProgram (int index)
 
     loadingPreset.store (true);
 
-    for (const auto& spec : floatParameters)
-        if (auto* parameter = apvts.getParameter (spec.id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.*(spec.presetValue)));
+    for (const auto& definition : floatParameters)
+        if (auto* parameter = apvts.getParameter (definition.id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.*(definition.presetValue)));
 
     // Every preset switches the bypass off; its value is already normalised.
     if (auto* bypass = apvts.getParameter (ParameterIds::bypass))

@@ -1,0 +1,389 @@
+#include "AirAbsorptionEq.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orukan
+{
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    // Forward-difference probe of the Jacobian, in dB.
+    constexpr double derivativeProbeDb = 0.2;
+
+    // No single iteration moves a gain further than this.
+    constexpr double maxStepDb = 8.0;
+
+    // A step that does not lower the error is still taken, shortened to this fraction of itself.
+    constexpr double shortenedStepFraction = 0.3;
+
+    // Levenberg-style damping, relative to the mean diagonal of the normal matrix.
+    constexpr double dampingFraction = 0.02;
+    constexpr double dampingFloor = 1.0e-6;
+
+    constexpr double smallestPivot = 1.0e-14;
+
+    // Below -75 dB the weight of a grid point falls linearly to the floor of the target curve.
+    constexpr double fullWeightAboveDb = -75.0;
+    constexpr double weightRampDb = 25.0;
+    constexpr double smallestWeight = 0.02;
+
+    size_t at (int index) noexcept { return static_cast<size_t> (index); }
+} // namespace
+
+void AirAbsorptionEq::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > minSampleRate ? newSampleRate : minSampleRate;
+
+    const double centreTop = std::min (centreTopFractionOfRate * sampleRate, highestCentreHz);
+    for (int i = 0; i < numPeakBands; ++i)
+        centreHz[at (i)] = lowestCentreHz * std::pow (centreTop / lowestCentreHz, i / static_cast<double> (numPeakBands - 1));
+
+    const double gridTop = std::min (gridTopFractionOfRate * sampleRate, highestGridHz);
+    gridHz.resize (at (gridSize));
+    z1.resize (at (gridSize));
+    z2.resize (at (gridSize));
+
+    for (int j = 0; j < gridSize; ++j)
+    {
+        gridHz[at (j)] = lowestGridHz * std::pow (gridTop / lowestGridHz, j / static_cast<double> (gridSize - 1));
+
+        // The response at the grid is evaluated from these tables, with no trigonometry per point.
+        z1[at (j)] = FilterDesign::unitDelayAt (gridHz[at (j)], sampleRate);
+        z2[at (j)] = z1[at (j)] * z1[at (j)];
+    }
+
+    targetDb.resize (at (gridSize));
+    weight.resize (at (gridSize));
+    totalDb.resize (at (gridSize));
+    trialTotalDb.resize (at (gridSize));
+    sectionDb.assign (at (numSections), std::vector<double> (at (gridSize)));
+    trialSectionDb.assign (at (numSections), std::vector<double> (at (gridSize)));
+    sectionDbCurrent = false;
+    bandPlusDb.resize (at (gridSize));
+    normalMatrix.resize (at (numSections * numSections));
+    normalVector.resize (at (numSections));
+    step.resize (at (numSections));
+    trialGainDb.resize (at (numSections));
+    jacobian.resize (at (numSections * gridSize));
+    residual.resize (at (gridSize));
+    solveMatrix.resize (at (numSections * numSections));
+    solveVector.resize (at (numSections));
+
+    gainDb.fill (0.0);
+}
+
+double AirAbsorptionEq::getShelfHz() const noexcept
+{
+    const double limit = shelfFractionOfRate * sampleRate;
+    return shelfHz <= limit ? shelfHz : limit;
+}
+
+double AirAbsorptionEq::upperBoundDb (int section) noexcept
+{
+    return section == shelfSection ? maxShelfGainDb : maxPeakGainDb;
+}
+
+BiquadCoefficients AirAbsorptionEq::computeCoefficients (int band, double gain) const noexcept
+{
+    if (std::abs (gain) < identityGainDb)
+        return {};
+
+    if (band == shelfSection)
+        return FilterDesign::highShelf (sampleRate, getShelfHz(), sectionQ, gain);
+
+    return FilterDesign::peaking (sampleRate, centreHz[at (band)], sectionQ, gain);
+}
+
+void AirAbsorptionEq::bandResponseDb (int band, double gain, std::vector<double>& out) const noexcept
+{
+    if (std::abs (gain) < identityGainDb)
+    {
+        std::fill (out.begin(), out.end(), 0.0);
+        return;
+    }
+
+    const auto c = computeCoefficients (band, gain);
+    const size_t points = std::min (z1.size(), out.size());
+
+    for (size_t j = 0; j < points; ++j)
+        out[j] = FilterDesign::magnitudeDb (c, z1[j], z2[j]);
+}
+
+double AirAbsorptionEq::bandResponseAtDb (int band, double gain, double frequencyHz) const noexcept
+{
+    if (std::abs (gain) < identityGainDb || ! (sampleRate > 0.0))
+        return 0.0;
+
+    return FilterDesign::magnitudeDb (computeCoefficients (band, gain), frequencyHz, sampleRate);
+}
+
+double AirAbsorptionEq::totalResponseAtDb (double frequencyHz) const noexcept
+{
+    double total = 0.0;
+    for (int k = 0; k < numSections; ++k)
+        total += bandResponseAtDb (k, gainDb[at (k)], frequencyHz);
+    return total;
+}
+
+bool AirAbsorptionEq::isFlat (double toleranceDb) const noexcept
+{
+    return std::all_of (gainDb.begin(), gainDb.end(), [toleranceDb] (double g) { return std::abs (g) <= toleranceDb; });
+}
+
+double AirAbsorptionEq::getBandGainDb (int band) const noexcept
+{
+    return band >= 0 && band < numPeakBands ? gainDb[at (band)] : 0.0;
+}
+
+void AirAbsorptionEq::getCoefficientsForGain (int band, float gain, float& b0, float& b1, float& b2, float& a1, float& a2) const noexcept
+{
+    if (band < 0 || band >= numSections)
+        band = 0;
+
+    const auto c = computeCoefficients (band, static_cast<double> (gain));
+    b0 = static_cast<float> (c.b0);
+    b1 = static_cast<float> (c.b1);
+    b2 = static_cast<float> (c.b2);
+    a1 = static_cast<float> (c.a1);
+    a2 = static_cast<float> (c.a2);
+}
+
+void AirAbsorptionEq::getBandCoefficients (int band, float& b0, float& b1, float& b2, float& a1, float& a2) const noexcept
+{
+    // Out of range: section 0 at 0 dB, which is the identity.
+    const bool inRange = band >= 0 && band < numSections;
+    const float gain = inRange ? static_cast<float> (gainDb[at (band)]) : 0.0f;
+    getCoefficientsForGain (inRange ? band : 0, gain, b0, b1, b2, a1, a2);
+}
+
+double AirAbsorptionEq::absorptionTargetDb (double frequencyHz, double distanceMetres, double atmosphere) noexcept
+{
+    const double f = std::max (0.0, frequencyHz);
+    const double k = f / 1000.0;
+
+    // Attenuation per metre in dB. Earth: an f^1.5 law. Oruk: a quadratic term plus two relaxation
+    // steps, one centred on 240 Hz and one on 7 kHz, each rising to a plateau above its corner.
+    const double earth = 0.0035 * std::pow (k, 1.5);
+    const double t = f / 240.0;
+    const double s = f / 7000.0;
+    const double oruk = 0.001741 * k * k + 0.7917 * (t * t) / (1.0 + t * t) + 3.4173 * (s * s) / (1.0 + s * s);
+
+    // Written so that an atmosphere that is not a number counts as Earth.
+    const double blend = atmosphere > 0.0 ? std::min (atmosphere, 1.0) : 0.0;
+    const double db = -distanceMetres * (blend * oruk + (1.0 - blend) * earth);
+    return std::clamp (db, lowestTargetDb, highestTargetDb);
+}
+
+double AirAbsorptionEq::targetWeight (double target) noexcept
+{
+    if (target > fullWeightAboveDb)
+        return 1.0;
+
+    return std::clamp ((target - lowestTargetDb) / weightRampDb, smallestWeight, 1.0);
+}
+
+void AirAbsorptionEq::sumResponses (const double* gains, std::vector<std::vector<double>>& sections, std::vector<double>& total) noexcept
+{
+    std::fill (total.begin(), total.end(), 0.0);
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        auto& section = sections[at (k)];
+        bandResponseDb (k, gains[k], section);
+        for (int j = 0; j < gridSize; ++j)
+            total[at (j)] += section[at (j)];
+    }
+}
+
+double AirAbsorptionEq::weightedError (const std::vector<double>& total) const noexcept
+{
+    double error = 0.0;
+    for (int j = 0; j < gridSize; ++j)
+    {
+        const double diff = total[at (j)] - targetDb[at (j)];
+        error += weight[at (j)] * diff * diff;
+    }
+    return error;
+}
+
+void AirAbsorptionEq::fit (double distanceMetres, double atmosphere)
+{
+    if (gridHz.empty())
+        prepare (sampleRate > 0.0 ? sampleRate : defaultSampleRate);
+
+    // Written so that a distance that is not a number also gives a flat equaliser.
+    if (! (distanceMetres > minDistanceMetres))
+    {
+        gainDb.fill (0.0);
+        return;
+    }
+
+    double largestTarget = 0.0;
+    for (int j = 0; j < gridSize; ++j)
+    {
+        targetDb[at (j)] = absorptionTargetDb (gridHz[at (j)], distanceMetres, atmosphere);
+        weight[at (j)] = targetWeight (targetDb[at (j)]);
+        largestTarget = std::max (largestTarget, std::abs (targetDb[at (j)]));
+    }
+
+    gainDb.fill (0.0);
+    sectionDbCurrent = false;
+
+    if (largestTarget < minTargetDb)
+        return;
+
+    // A fixed number of iterations, with no convergence test, keeps the cost of a fit constant.
+    for (int iteration = 0; iteration < numIterations; ++iteration)
+        iterate();
+}
+
+void AirAbsorptionEq::iterate() noexcept
+{
+    if (! sectionDbCurrent)
+        sumResponses (gainDb.data(), sectionDb, totalDb);
+    sectionDbCurrent = true;
+
+    const double error = weightedError (totalDb);
+
+    for (int j = 0; j < gridSize; ++j)
+        residual[at (j)] = (targetDb[at (j)] - totalDb[at (j)]) * std::sqrt (weight[at (j)]);
+
+    // Weighted Jacobian by forward differences; a gain at its upper bound cannot be probed upwards
+    // and contributes a zero row in this iteration.
+    for (int k = 0; k < numSections; ++k)
+    {
+        const double g = gainDb[at (k)];
+        const double probed = std::clamp (g + derivativeProbeDb, minGainDb, upperBoundDb (k));
+        const double delta = probed - g;
+        double* const row = jacobian.data() + at (k * gridSize);
+
+        if (std::abs (delta) < 1.0e-12)
+        {
+            std::fill (row, row + gridSize, 0.0);
+            continue;
+        }
+
+        const auto& bandDb = sectionDb[at (k)];
+        bandResponseDb (k, probed, bandPlusDb);
+
+        for (int j = 0; j < gridSize; ++j)
+            row[j] = ((bandPlusDb[at (j)] - bandDb[at (j)]) / delta) * std::sqrt (weight[at (j)]);
+    }
+
+    // Normal equations J J^T dx = J r, symmetric: each pair once, stored in both places.
+    double trace = 0.0;
+    for (int a = 0; a < numSections; ++a)
+    {
+        const double* const rowA = jacobian.data() + at (a * gridSize);
+
+        for (int b = a; b < numSections; ++b)
+        {
+            const double* const rowB = jacobian.data() + at (b * gridSize);
+            double sum = 0.0;
+            for (int j = 0; j < gridSize; ++j)
+                sum += rowA[j] * rowB[j];
+
+            normalMatrix[at (a * numSections + b)] = sum;
+            normalMatrix[at (b * numSections + a)] = sum;
+        }
+
+        double rhs = 0.0;
+        for (int j = 0; j < gridSize; ++j)
+            rhs += rowA[j] * residual[at (j)];
+
+        normalVector[at (a)] = rhs;
+        trace += normalMatrix[at (a * numSections + a)];
+    }
+
+    // The damping keeps the system positive definite, also when rows are zero.
+    const double lambda = dampingFraction * (trace / numSections + dampingFloor);
+    for (int a = 0; a < numSections; ++a)
+        normalMatrix[at (a * numSections + a)] += lambda;
+
+    std::copy (normalMatrix.begin(), normalMatrix.end(), solveMatrix.begin());
+    std::copy (normalVector.begin(), normalVector.end(), solveVector.begin());
+
+    if (! solveLinearSystem (solveMatrix, solveVector, numSections))
+        return;
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        step[at (k)] = std::clamp (solveVector[at (k)], -maxStepDb, maxStepDb);
+        trialGainDb[at (k)] = std::clamp (gainDb[at (k)] + step[at (k)], minGainDb, upperBoundDb (k));
+    }
+
+    sumResponses (trialGainDb.data(), trialSectionDb, trialTotalDb);
+    const double trialError = weightedError (trialTotalDb);
+
+    if (trialError < error)
+    {
+        std::copy (trialGainDb.begin(), trialGainDb.end(), gainDb.begin());
+        std::swap (sectionDb, trialSectionDb);
+        std::swap (totalDb, trialTotalDb);
+        return;
+    }
+
+    sectionDbCurrent = false;
+
+    for (int k = 0; k < numSections; ++k)
+        gainDb[at (k)] = std::clamp (gainDb[at (k)] + shortenedStepFraction * step[at (k)], minGainDb, upperBoundDb (k));
+}
+
+bool AirAbsorptionEq::solveLinearSystem (std::vector<double>& A, std::vector<double>& b, int n) noexcept
+{
+    if (n <= 0)
+        return true;
+
+    const auto el = [&A, n] (int row, int col) -> double& { return A[at (row * n + col)]; };
+
+    for (int k = 0; k < n; ++k)
+    {
+        // Partial pivoting; only a strictly larger magnitude displaces the candidate, so the first
+        // of equal rows wins.
+        int pivotRow = k;
+        double largest = std::abs (el (k, k));
+        for (int r = k + 1; r < n; ++r)
+        {
+            if (std::abs (el (r, k)) > largest)
+            {
+                largest = std::abs (el (r, k));
+                pivotRow = r;
+            }
+        }
+
+        // Written so that a pivot that is not a number also fails.
+        if (! (largest >= smallestPivot))
+            return false;
+
+        if (pivotRow != k)
+        {
+            for (int c = k; c < n; ++c)
+                std::swap (el (k, c), el (pivotRow, c));
+            std::swap (b[at (k)], b[at (pivotRow)]);
+        }
+
+        for (int r = k + 1; r < n; ++r)
+        {
+            const double factor = -el (r, k) / el (k, k);
+            el (r, k) = 0.0;
+            for (int c = k + 1; c < n; ++c)
+                el (r, c) += factor * el (k, c);
+            b[at (r)] += factor * b[at (k)];
+        }
+    }
+
+    for (int i = n - 1; i >= 0; --i)
+    {
+        double known = 0.0;
+        for (int c = i + 1; c < n; ++c)
+            known += el (i, c) * b[at (c)];
+        b[at (i)] = (b[at (i)] - known) / el (i, i);
+    }
+
+    return true;
+}
+
+} // namespace orukan

@@ -1,0 +1,162 @@
+#include "BassLagSplitter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orukan
+{
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    // The engine asks for a lag of distance x bassLag x atmosphere / 6000 seconds, with distance up
+    // to 150 m, bassLag up to 2 and atmosphere up to 1: at most 300 / 6000 = 0.05 s.
+    constexpr double longestLagProduct = 300.0;
+    constexpr double lagDivisor = 6000.0;
+
+    // Room kept behind the longest lag in the lag ring.
+    constexpr int lagRingMargin = 16;
+
+    // Converts a non-negative size to int, saturating, so absurd rates cannot overflow.
+    int ceilToInt (double value, int limit) noexcept
+    {
+        const double up = std::ceil (value);
+        return up < static_cast<double> (limit) ? static_cast<int> (up) : limit;
+    }
+} // namespace
+
+double BassLagSplitter::besselI0 (double x) noexcept
+{
+    const double halfXSquared = (x / 2.0) * (x / 2.0);
+    double sum = 1.0;
+    double term = 1.0;
+
+    for (int k = 1; k <= 39; ++k)
+    {
+        term = term * halfXSquared / (static_cast<double> (k) * static_cast<double> (k));
+        sum = sum + term;
+
+        if (term < 1.0e-12 * sum)
+            break;
+    }
+
+    return sum;
+}
+
+void BassLagSplitter::prepare (double sampleRate)
+{
+    const double fs = sampleRate > minDesignRate ? sampleRate : minDesignRate;
+
+    // Kaiser's design rules for the stopband attenuation: window shape and length.
+    const double beta = 0.1102 * (stopbandAttenuationDb - 8.7);
+    const double deltaOmega = 2.0 * pi * transitionWidthHz / fs;
+    int n = ceilToInt ((stopbandAttenuationDb - 8.0) / (2.285 * deltaOmega) + 1.0, maxFilterLength);
+    n |= 1; // odd, so the filter has a centre tap and a whole-sample group delay
+    n = std::clamp (n, minFilterLength, maxFilterLength);
+    const int m = (n - 1) / 2;
+
+    const double i0Beta = besselI0 (beta);
+    std::vector<double> taps (static_cast<size_t> (n));
+    double tapSum = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double d = static_cast<double> (i - m);
+        const double r = d / static_cast<double> (m);
+        const double window = besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / i0Beta;
+        const double sinc = i == m ? 2.0 * crossoverHz / fs
+                                   : std::sin (2.0 * pi * crossoverHz * d / fs) / (pi * d);
+        taps[static_cast<size_t> (i)] = window * sinc;
+        tapSum += taps[static_cast<size_t> (i)];
+    }
+
+    // Normalising to the tap sum gives exactly unity gain at 0 Hz.
+    coeffs.resize (static_cast<size_t> (n));
+    for (int i = 0; i < n; ++i)
+        coeffs[static_cast<size_t> (i)] = static_cast<float> (taps[static_cast<size_t> (i)] / tapSum);
+
+    history.assign (2 * static_cast<size_t> (n), 0.0f);
+    historyIndex = 0;
+    length = n;
+    half = m;
+    latencySamples = m;
+
+    inputRing.prepare (inputRingLength);
+
+    const int longestLag = ceilToInt (fs * longestLagProduct / lagDivisor, 1 << 29);
+    lowRing.prepare (std::max (minLagRingLength, longestLag + lagRingMargin));
+    maxLagSamples = static_cast<float> (lowRing.getMask() - 7);
+}
+
+void BassLagSplitter::reset() noexcept
+{
+    std::fill (history.begin(), history.end(), 0.0f);
+    historyIndex = 0;
+    inputRing.clear();
+    lowRing.clear();
+}
+
+float BassLagSplitter::lowpassSample (float x) noexcept
+{
+    float* const h = history.data();
+    h[historyIndex] = x;
+    h[historyIndex + length] = x;
+
+    // newest[-i] is the input i samples back; oldest[i] the input N - 1 - i samples back.
+    const float* const newest = h + historyIndex + length;
+    const float* const oldest = h + historyIndex + 1;
+    const float* const c = coeffs.data();
+
+    // The response is symmetric, so each coefficient multiplies the sum of its two mirrored inputs:
+    // M + 1 multiplications instead of N. The terms are added in a fixed order, centre tap first.
+    float acc = c[half] * newest[-half];
+    for (int i = 0; i < half; ++i)
+        acc = acc + (newest[-i] + oldest[i]) * c[i];
+
+    if (++historyIndex == length)
+        historyIndex = 0;
+
+    return acc;
+}
+
+float BassLagSplitter::processSample (float x, float lagSamples) noexcept
+{
+    // The filter and both rings advance on every sample, whatever the lag, so that nothing is
+    // stale when the lag moves away from 0.
+    inputRing.push (x);
+    const float dry = inputRing.read (latencySamples);
+    const float low = lowpassSample (x);
+    lowRing.push (low);
+
+    if (! (lagSamples > lagEpsilon))
+        return dry;
+
+    const float lag = std::min (lagSamples, maxLagSamples);
+    const float high = dry - low;
+    const int whole = static_cast<int> (std::floor (lag));
+    const float frac = lag - static_cast<float> (whole);
+
+    if (frac <= lagEpsilon)
+        return high + lowRing.read (whole);
+
+    // Cubic Lagrange interpolation on four taps around the lag. Past the first sample the point lies
+    // between the middle two taps; within it there is no tap newer than read (0), so the four
+    // newest are used.
+    const int first = whole >= 1 ? whole - 1 : 0;
+    const float t = whole >= 1 ? frac + 1.0f : frac;
+
+    const float y0 = lowRing.read (first);
+    const float y1 = lowRing.read (first + 1);
+    const float y2 = lowRing.read (first + 2);
+    const float y3 = lowRing.read (first + 3);
+
+    const float l0 = -(t - 1.0f) * (t - 2.0f) * (t - 3.0f) / 6.0f;
+    const float l1 = t * (t - 2.0f) * (t - 3.0f) / 2.0f;
+    const float l2 = -t * (t - 1.0f) * (t - 3.0f) / 2.0f;
+    const float l3 = t * (t - 1.0f) * (t - 2.0f) / 6.0f;
+
+    return high + (l0 * y0 + l1 * y1 + l2 * y2 + l3 * y3);
+}
+
+} // namespace orukan

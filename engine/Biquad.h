@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FilterDesign.h"
+
+namespace orukan
+{
+
+/** One second-order section in transposed direct form II, all in single precision.
+
+    Seven floats: the normalised coefficients (a0 = 1) and the two state values. Writing
+    coefficients never touches the state, and clearing the state keeps the coefficients, so the
+    engine can redesign a running section every few samples without a click.
+*/
+struct Biquad
+{
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+
+    void setCoefficients (float newB0, float newB1, float newB2, float newA1, float newA2) noexcept
+    {
+        b0 = newB0;
+        b1 = newB1;
+        b2 = newB2;
+        a1 = newA1;
+        a2 = newA2;
+    }
+
+    /** Loads a double-precision design, rounding each coefficient to float. */
+    void setCoefficients (const BiquadCoefficients& c) noexcept
+    {
+        setCoefficients (static_cast<float> (c.b0), static_cast<float> (c.b1), static_cast<float> (c.b2),
+                         static_cast<float> (c.a1), static_cast<float> (c.a2));
+    }
+
+    void setIdentity() noexcept { setCoefficients (1.0f, 0.0f, 0.0f, 0.0f, 0.0f); }
+
+    void clear() noexcept
+    {
+        s1 = 0.0f;
+        s2 = 0.0f;
+    }
+
+    float processSample (float x) noexcept
+    {
+        const float y = b0 * x + s1;
+        s1 = (b1 * x - a1 * y) + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+} // namespace orukan

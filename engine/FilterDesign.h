@@ -1,0 +1,79 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace orukan
+{
+
+/** The five coefficients of one second-order section, normalised so that a0 = 1.
+
+    Designed in double precision; the audio path rounds them to float when it loads a Biquad.
+    The default value is the identity section.
+*/
+struct BiquadCoefficients
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+};
+
+/** The one home of the cookbook second-order designs used by the plug-in.
+
+    Every design takes the quality factor Q and forms alpha = sin(w0) / (2Q). Callers that hold Q
+    in single precision pass it widened to double, which keeps 2Q exactly the single-precision
+    product; Butterworth sections pass butterworthQ, for which 2Q is exactly sqrt(2).
+*/
+namespace FilterDesign
+{
+    /** Q of a second-order Butterworth section, 1/sqrt(2). */
+    constexpr double butterworthQ = 0.70710678118654752440;
+
+    /** Magnitudes are floored here before the logarithm, so no response is -infinity (-300 dB). */
+    constexpr double magnitudeFloor = 1.0e-15;
+
+    /** Peaking equaliser (cookbook "peakingEQ"): gainDb at frequencyHz, unity far away. */
+    BiquadCoefficients peaking (double sampleRate, double frequencyHz, double q, double gainDb) noexcept;
+
+    /** High shelf (cookbook "highShelf", Q form): unity at DC, gainDb at Nyquist. */
+    BiquadCoefficients highShelf (double sampleRate, double frequencyHz, double q, double gainDb) noexcept;
+
+    /** Second-order low-pass (cookbook "LPF"). */
+    BiquadCoefficients lowPass (double sampleRate, double frequencyHz, double q) noexcept;
+
+    /** Second-order high-pass (cookbook "HPF"). */
+    BiquadCoefficients highPass (double sampleRate, double frequencyHz, double q) noexcept;
+
+    /** Magnitude in dB of a section at the point z^-1 = z1, z^-2 = z2 of the unit circle.
+
+        This is the function both the equaliser's fit and the tests of the running filters use.
+        |H| is taken as |N| / |D| from squared magnitudes, which needs neither a complex division
+        nor a square root and is as accurate, and is floored at magnitudeFloor.
+    */
+    inline double magnitudeDb (const BiquadCoefficients& c,
+                               std::complex<double> z1,
+                               std::complex<double> z2) noexcept
+    {
+        const double numRe = c.b0 + c.b1 * z1.real() + c.b2 * z2.real();
+        const double numIm = c.b1 * z1.imag() + c.b2 * z2.imag();
+        const double denRe = 1.0 + c.a1 * z1.real() + c.a2 * z2.real();
+        const double denIm = c.a1 * z1.imag() + c.a2 * z2.imag();
+        const double power = (numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm);
+        return 10.0 * std::log10 (std::max (power, magnitudeFloor * magnitudeFloor));
+    }
+
+    /** e^(-j w) for the frequency's angle w = 2 pi f / fs: the z1 of magnitudeDb. */
+    inline std::complex<double> unitDelayAt (double frequencyHz, double sampleRate) noexcept
+    {
+        const double pi = 3.14159265358979323846;
+        return std::polar (1.0, -2.0 * pi * frequencyHz / sampleRate);
+    }
+
+    /** Magnitude in dB of a section at one frequency. */
+    inline double magnitudeDb (const BiquadCoefficients& c, double frequencyHz, double sampleRate) noexcept
+    {
+        const auto z1 = unitDelayAt (frequencyHz, sampleRate);
+        return magnitudeDb (c, z1, z1 * z1);
+    }
+} // namespace FilterDesign
+
+} // namespace orukan

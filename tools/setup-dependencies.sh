@@ -17,6 +17,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # editor tests under a virtual display
     xvfb xauth fontconfig-config fonts-dejavu-core
+    # the artwork generator (tools/artwork), for regenerating the committed images
+    python3-numpy python3-pil
     # the segment display typeface
     fonts-dseg
     # the npm client for the Barlow typefaces

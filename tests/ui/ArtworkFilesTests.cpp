@@ -1,0 +1,252 @@
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+// The committed panel images, read from resources/ as the build embeds them. These checks
+// guard what the editor's drawing takes for granted about each file: its pixel size and
+// colour type, and the transparent, opaque or black areas that its placement relies on.
+namespace orukan
+{
+namespace
+{
+constexpr int pngRgb = 2;
+constexpr int pngRgba = 6;
+
+struct ArtworkFile
+{
+    const char* name;
+    int width;
+    int height;
+    int colourType;
+};
+
+// In the editor's image index order.
+constexpr ArtworkFile artworkFiles[] = {
+    { "bg_plate.png", 1280, 720, pngRgb },
+    { "plate_dark.png", 1234, 369, pngRgba },
+    { "window_scene.png", 1280, 245, pngRgb },
+    { "glass_sheen_add.png", 950, 182, pngRgb },
+    { "window_bezel.png", 1265, 432, pngRgba },
+    { "caption_plate.png", 706, 84, pngRgba },
+    { "title_logo.png", 540, 74, pngRgba },
+    { "knob_large.png", 192, 192, pngRgba },
+    { "knob_small.png", 128, 128, pngRgba },
+    { "knob_pointer_large.png", 192, 192, pngRgba },
+    { "knob_pointer_small.png", 128, 128, pngRgba },
+    { "readout.png", 588, 193, pngRgba },
+    { "panel_inset.png", 378, 416, pngRgba },
+    { "fader_slot.png", 27, 296, pngRgba },
+    { "fader_cap.png", 76, 148, pngRgba },
+    { "bypass_glow_add.png", 400, 400, pngRgb },
+    { "bypass_lamp_on.png", 176, 184, pngRgba },
+    { "bypass_lamp_off.png", 176, 184, pngRgba },
+    { "dropdown.png", 406, 87, pngRgba },
+    { "arrow_left.png", 84, 79, pngRgba },
+    { "arrow_right.png", 84, 79, pngRgba },
+    { "spectrum_screen.png", 1222, 370, pngRgba },
+    { "triangle_icon.png", 56, 50, pngRgba },
+    { "screw.png", 48, 48, pngRgba },
+};
+
+juce::File resourcesDirectory()
+{
+    return juce::File (ORUKAN_SOURCE_DIR).getChildFile ("resources");
+}
+
+struct PngHeader
+{
+    bool valid = false;
+    int width = 0;
+    int height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+};
+
+// The signature and the IHDR chunk, which a PNG must start with.
+PngHeader readHeader (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data) || data.getSize() < 33)
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+    if (std::memcmp (bytes, signature, sizeof (signature)) != 0 || juce::ByteOrder::bigEndianInt (bytes + 8) != 13
+        || std::memcmp (bytes + 12, "IHDR", 4) != 0)
+        return {};
+
+    PngHeader header;
+    header.valid = true;
+    header.width = (int) juce::ByteOrder::bigEndianInt (bytes + 16);
+    header.height = (int) juce::ByteOrder::bigEndianInt (bytes + 20);
+    header.bitDepth = bytes[24];
+    header.colourType = bytes[25];
+    return header;
+}
+
+TEST (ArtworkFiles, EachImageHasItsSizeBitDepthAndColourType)
+{
+    for (const auto& file : artworkFiles)
+    {
+        SCOPED_TRACE (file.name);
+        const auto header = readHeader (resourcesDirectory().getChildFile (file.name));
+        ASSERT_TRUE (header.valid);
+        EXPECT_EQ (header.width, file.width);
+        EXPECT_EQ (header.height, file.height);
+        EXPECT_EQ (header.bitDepth, 8);
+        EXPECT_EQ (header.colourType, file.colourType);
+    }
+}
+
+TEST (ArtworkFiles, ResourcesHoldExactlyTheTwentyFourImages)
+{
+    std::set<std::string> expected, found;
+    for (const auto& file : artworkFiles)
+        expected.insert (file.name);
+    for (const auto& file : resourcesDirectory().findChildFiles (juce::File::findFiles, false, "*.png"))
+        found.insert (file.getFileName().toStdString());
+    EXPECT_EQ (found, expected);
+}
+
+enum class Expect
+{
+    transparent, // every pixel's alpha is 0
+    opaque,      // every pixel's alpha is 255
+    black        // every pixel is opaque black
+};
+
+struct AreaCase
+{
+    const char* name;
+    juce::Rectangle<int> area;
+    Expect expect;
+};
+
+// What the drawing relies on, area by area (pixel rectangles x, y, width, height).
+const AreaCase areaCases[] = {
+    // the window scene shows through the bezel's whole stretched middle, and the margin is clear
+    { "window_bezel.png", { 92, 65, 1081, 302 }, Expect::transparent },
+    { "window_bezel.png", { 0, 0, 1265, 4 }, Expect::transparent },
+    { "window_bezel.png", { 0, 428, 1265, 4 }, Expect::transparent },
+    { "window_bezel.png", { 0, 0, 4, 432 }, Expect::transparent },
+    { "window_bezel.png", { 1261, 0, 4, 432 }, Expect::transparent },
+    { "window_bezel.png", { 4, 70, 84, 290 }, Expect::opaque },
+    { "plate_dark.png", { 0, 0, 1234, 4 }, Expect::transparent },
+    { "plate_dark.png", { 0, 365, 1234, 4 }, Expect::transparent },
+    { "plate_dark.png", { 0, 0, 4, 369 }, Expect::transparent },
+    { "plate_dark.png", { 1230, 0, 4, 369 }, Expect::transparent },
+    { "plate_dark.png", { 28, 28, 1178, 313 }, Expect::opaque },
+    { "spectrum_screen.png", { 0, 0, 1222, 4 }, Expect::transparent },
+    { "spectrum_screen.png", { 0, 366, 1222, 4 }, Expect::transparent },
+    { "spectrum_screen.png", { 0, 0, 4, 370 }, Expect::transparent },
+    { "spectrum_screen.png", { 1218, 0, 4, 370 }, Expect::transparent },
+    { "spectrum_screen.png", { 48, 40, 1126, 290 }, Expect::opaque },
+    // stretched middles of the other nine-sliced frames have no holes
+    { "readout.png", { 18, 18, 552, 157 }, Expect::opaque },
+    { "panel_inset.png", { 20, 20, 338, 376 }, Expect::opaque },
+    { "dropdown.png", { 12, 12, 382, 63 }, Expect::opaque },
+    { "fader_slot.png", { 4, 12, 19, 272 }, Expect::opaque },
+    { "caption_plate.png", { 70, 4, 566, 76 }, Expect::opaque },
+    // the lamp is drawn over the glow and must hide it completely
+    { "bypass_lamp_on.png", { 0, 0, 176, 184 }, Expect::opaque },
+    { "bypass_lamp_off.png", { 0, 0, 176, 184 }, Expect::opaque },
+    // black turns transparent when the glow images load, so their surroundings must be black
+    { "glass_sheen_add.png", { 0, 0, 6, 6 }, Expect::black },
+    { "glass_sheen_add.png", { 944, 0, 6, 6 }, Expect::black },
+    { "glass_sheen_add.png", { 0, 176, 6, 6 }, Expect::black },
+    { "glass_sheen_add.png", { 944, 176, 6, 6 }, Expect::black },
+    { "bypass_glow_add.png", { 0, 0, 400, 2 }, Expect::black },
+    { "bypass_glow_add.png", { 0, 398, 400, 2 }, Expect::black },
+    { "bypass_glow_add.png", { 0, 0, 2, 400 }, Expect::black },
+    { "bypass_glow_add.png", { 398, 0, 2, 400 }, Expect::black },
+    // round knobs and screws: clear corners, solid middles
+    { "knob_large.png", { 0, 0, 24, 24 }, Expect::transparent },
+    { "knob_large.png", { 168, 168, 24, 24 }, Expect::transparent },
+    { "knob_large.png", { 40, 40, 112, 112 }, Expect::opaque },
+    { "knob_small.png", { 0, 0, 16, 16 }, Expect::transparent },
+    { "knob_small.png", { 112, 112, 16, 16 }, Expect::transparent },
+    { "knob_small.png", { 27, 27, 74, 74 }, Expect::opaque },
+    { "screw.png", { 0, 0, 6, 6 }, Expect::transparent },
+    { "screw.png", { 42, 42, 6, 6 }, Expect::transparent },
+    { "screw.png", { 12, 12, 24, 24 }, Expect::opaque },
+    { "triangle_icon.png", { 0, 0, 14, 14 }, Expect::transparent },
+    { "triangle_icon.png", { 42, 0, 14, 14 }, Expect::transparent },
+    // pointers: a solid bar at twelve o'clock (columns 92..99 and 61..66), nothing else but
+    // the one-pixel light edge beside it
+    { "knob_pointer_large.png", { 92, 24, 8, 30 }, Expect::opaque },
+    { "knob_pointer_large.png", { 0, 0, 192, 19 }, Expect::transparent },
+    { "knob_pointer_large.png", { 0, 59, 192, 133 }, Expect::transparent },
+    { "knob_pointer_large.png", { 0, 19, 92, 40 }, Expect::transparent },
+    { "knob_pointer_large.png", { 101, 19, 91, 40 }, Expect::transparent },
+    { "knob_pointer_small.png", { 61, 17, 6, 18 }, Expect::opaque },
+    { "knob_pointer_small.png", { 0, 0, 128, 13 }, Expect::transparent },
+    { "knob_pointer_small.png", { 0, 39, 128, 89 }, Expect::transparent },
+    { "knob_pointer_small.png", { 0, 13, 61, 26 }, Expect::transparent },
+    { "knob_pointer_small.png", { 68, 13, 60, 26 }, Expect::transparent },
+};
+
+juce::Image loadArtwork (const char* name)
+{
+    return juce::ImageFileFormat::loadFrom (resourcesDirectory().getChildFile (name));
+}
+
+bool pixelMeets (juce::Colour c, Expect expect)
+{
+    switch (expect)
+    {
+        case Expect::transparent:
+            return c.getAlpha() == 0;
+        case Expect::opaque:
+            return c.getAlpha() == 255;
+        case Expect::black:
+            return c.getARGB() == 0xff000000;
+    }
+    return false;
+}
+
+TEST (ArtworkFiles, AreasThatTheDrawingReliesOn)
+{
+    for (const auto& check : areaCases)
+    {
+        SCOPED_TRACE (juce::String (check.name) + " " + check.area.toString());
+        const auto image = loadArtwork (check.name);
+        ASSERT_TRUE (image.isValid());
+        ASSERT_TRUE (image.getBounds().contains (check.area));
+
+        int failures = 0;
+        juce::Point<int> firstFailure;
+        for (int y = check.area.getY(); y < check.area.getBottom(); ++y)
+            for (int x = check.area.getX(); x < check.area.getRight(); ++x)
+                if (! pixelMeets (image.getPixelAt (x, y), check.expect) && failures++ == 0)
+                    firstFailure = { x, y };
+        EXPECT_EQ (failures, 0) << "first at " << firstFailure.toString();
+    }
+}
+
+// A knob body sits under a pointer that turns about the image centre, and screws are placed by
+// their bounds: their outline (the alpha channel) must read the same mirrored both ways.
+TEST (ArtworkFiles, RoundImagesAreCentred)
+{
+    for (const auto* name : { "knob_large.png", "knob_small.png", "screw.png" })
+    {
+        SCOPED_TRACE (name);
+        const auto image = loadArtwork (name);
+        ASSERT_TRUE (image.isValid());
+        const int w = image.getWidth(), h = image.getHeight();
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const int a = image.getPixelAt (x, y).getAlpha();
+                worst = juce::jmax (worst, std::abs (a - image.getPixelAt (w - 1 - x, y).getAlpha()),
+                                    std::abs (a - image.getPixelAt (x, h - 1 - y).getAlpha()));
+            }
+        EXPECT_LE (worst, 2);
+    }
+}
+} // namespace
+} // namespace orukan

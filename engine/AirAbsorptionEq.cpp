@@ -8,7 +8,6 @@ namespace orukan
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
 
     // Forward-difference probe of the Jacobian, in dB.
     constexpr double derivativeProbeDb = 0.2;

@@ -1,4 +1,5 @@
 #include "BassLagSplitter.h"
+#include "FilterDesign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +9,7 @@ namespace orukan
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
 
-    // The engine asks for a lag of distance x bassLag x atmosphere / 6000 seconds, with distance up
-    // to 150 m, bassLag up to 2 and atmosphere up to 1: at most 300 / 6000 = 0.05 s.
-    constexpr double longestLagProduct = 300.0;
-    constexpr double lagDivisor = 6000.0;
 
     // Room kept behind the longest lag in the lag ring.
     constexpr int lagRingMargin = 16;

@@ -28,6 +28,11 @@ public:
     static constexpr int inputRingLength = 4096;
     static constexpr int minLagRingLength = 16384;
 
+    // The engine asks for a lag of distance x bassLag x atmosphere / lagDivisor seconds, with
+    // distance up to 150 m, bassLag up to 2 and atmosphere up to 1: at most 300 / 6000 = 0.05 s.
+    static constexpr double lagDivisor = 6000.0;
+    static constexpr double longestLagProduct = 300.0;
+
     /** Lags at or below this many samples mean "no lag"; fractions at or below it mean "whole". */
     static constexpr float lagEpsilon = 1.0e-6f;
 

@@ -5,7 +5,6 @@ namespace orukan::FilterDesign
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
 
     double angularFrequency (double sampleRate, double frequencyHz) noexcept
     {

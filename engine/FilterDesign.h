@@ -7,6 +7,8 @@
 namespace orukan
 {
 
+inline constexpr double pi = 3.14159265358979323846;
+
 /** The five coefficients of one second-order section, normalised so that a0 = 1.
 
     Designed in double precision; the audio path rounds them to float when it loads a Biquad.
@@ -64,7 +66,6 @@ namespace FilterDesign
     /** e^(-j w) for the frequency's angle w = 2 pi f / fs: the z1 of magnitudeDb. */
     inline std::complex<double> unitDelayAt (double frequencyHz, double sampleRate) noexcept
     {
-        const double pi = 3.14159265358979323846;
         return std::polar (1.0, -2.0 * pi * frequencyHz / sampleRate);
     }
 

@@ -365,7 +365,7 @@ void PropagationEngine::processChunk (float* const* channels, int numChannelsInC
             updateFilters (d, a, h);
 
         const float amount = atmosphereAmount (d, a);
-        const auto lag = static_cast<float> (((static_cast<double> (d) * b) * a / lagDivisor) * sampleRate);
+        const auto lag = static_cast<float> (((static_cast<double> (d) * b) * a / BassLagSplitter::lagDivisor) * sampleRate);
 
         std::array<float, 4> s {};
         for (size_t k = 0; k < gustPhases.size(); ++k)

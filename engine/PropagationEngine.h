@@ -82,10 +82,6 @@ public:
     static constexpr double atmosphereFarShare = 0.45;
     static constexpr double atmosphereFullDistance = 80.0;
 
-    // The bass lag in seconds is distance x bassLag x atmosphere / 6000: about 25 ms at 150 m with
-    // the full Oruk atmosphere, where sound is slower and more dispersive than on Earth.
-    static constexpr double lagDivisor = 6000.0;
-
     // Dust noise level and the gust oscillators that make it come and go.
     static constexpr float dustLevel = 0.2f;
     static constexpr double gustFrequencies[4] { 0.073, 0.121, 0.041, 0.017 };

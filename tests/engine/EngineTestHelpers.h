@@ -7,10 +7,23 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace orukan::test
 {
+
+/** Uniform white noise, repeatable for a seed. */
+inline std::vector<float> noiseSignal (int count, unsigned seed, float amplitude = 0.3f)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+    std::vector<float> out (static_cast<size_t> (count));
+    for (auto& x : out)
+        x = dist (rng);
+    return out;
+}
+
 
 /** Every stage neutral: no distance, an Earth atmosphere, no dust, lag or helmet, fully wet. */
 inline ParameterSnapshot earthReference()

@@ -13,19 +13,10 @@ namespace
 {
 
 using test::earthReference;
+using test::noiseSignal;
 using test::everythingOn;
 using test::preparedEngine;
 using test::runBlocks;
-
-std::vector<float> noiseSignal (int count, unsigned seed, float amplitude = 0.3f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> out (static_cast<size_t> (count));
-    for (auto& x : out)
-        x = dist (rng);
-    return out;
-}
 
 /** Steps a copy of a ramp towards a new target and counts the samples it takes. */
 int rampLength (juce::SmoothedValue<float> ramp, float newTarget)

@@ -13,22 +13,13 @@ namespace
 {
 
 using test::earthReference;
+using test::noiseSignal;
 using test::everythingOn;
 using test::preparedEngine;
 using test::runBlocks;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nanF = std::numeric_limits<float>::quiet_NaN();
-
-std::vector<float> noiseSignal (int count, unsigned seed, float amplitude = 0.3f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> out (static_cast<size_t> (count));
-    for (auto& x : out)
-        x = dist (rng);
-    return out;
-}
 
 /** The input delayed by the latency, non-finite samples as 0. */
 std::vector<float> delayed (const std::vector<float>& input, int latency)

@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orukan
@@ -156,23 +157,317 @@ const juce::String OrukanAudioProcessor::getName() const
     return "Orukan";
 }
 
-void OrukanAudioProcessor::prepareToPlay (double, int)
+int OrukanAudioProcessor::bypassRingLength (int latency) noexcept
 {
+    const int required = std::max (1, latency + bypassRingHeadroom);
+    int length = 1;
+
+    while (length < required)
+        length *= 2;
+
+    return length;
+}
+
+void OrukanAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const int channels = getTotalNumOutputChannels() >= 2 ? 2 : 1;
+    const int block = samplesPerBlock > minimumBlockSize ? samplesPerBlock : minimumBlockSize;
+
+    engine.prepare (sampleRate, block, channels, getParameterSnapshot());
+
+    bypassLatency = engine.getLatencySamples();
+    setLatencySamples (bypassLatency);
+
+    dryBuffer.setSize (std::max (channels, 2), block, false, false, true);
+    dryBuffer.clear();
+
+    analysisScratch.assign (static_cast<size_t> (block), 0.0f);
+    clearAnalysisStream();
+
+    const auto ringLength = static_cast<size_t> (bypassRingLength (bypassLatency));
+    bypassMask = static_cast<int> (ringLength) - 1;
+
+    for (size_t ch = 0; ch < bypassDelay.size(); ++ch)
+    {
+        bypassDelay[ch].assign (ringLength, 0.0f);
+        bypassWriteIndex[ch] = 0;
+    }
+
     prepared = true;
 }
 
 void OrukanAudioProcessor::releaseResources()
 {
     prepared = false;
+    engine.release();
+
+    if (dryBuffer.getNumChannels() != 0 || dryBuffer.getNumSamples() != 0)
+        dryBuffer.setSize (0, 0);
+
+    std::vector<float>().swap (analysisScratch);
+    for (auto& ring : bypassDelay)
+        std::vector<float>().swap (ring);
+
+    bypassMask = 0;
+    bypassLatency = 0;
+    setLatencySamples (0);
 }
+
+void OrukanAudioProcessor::reset()
+{
+    engine.reset();
+    clearAnalysisStream();
+
+    for (size_t ch = 0; ch < bypassDelay.size(); ++ch)
+    {
+        std::fill (bypassDelay[ch].begin(), bypassDelay[ch].end(), 0.0f);
+        bypassWriteIndex[ch] = 0;
+    }
+}
+
+bool OrukanAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (input != output)
+        return false;
+
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+namespace
+{
+    // The channels a block works on: never more than the outputs, the buffer or two.
+    struct BlockChannels
+    {
+        int inBuffer;
+        int samples;
+        int used;
+    };
+
+    BlockChannels blockChannelsFor (const juce::AudioBuffer<float>& buffer, int totalOutputs)
+    {
+        const int inBuffer = buffer.getNumChannels();
+        const int hostChannels = std::min (totalOutputs, inBuffer);
+        return { inBuffer, buffer.getNumSamples(), std::min (hostChannels, 2) };
+    }
+
+    // The steps both block functions begin with. Returns false when there is nothing to process.
+    bool beginBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, const BlockChannels& channels)
+    {
+        // The plug-in emits no MIDI, on every path.
+        midiMessages.clear();
+
+        if (channels.samples <= 0 || channels.used <= 0)
+            return false;
+
+        for (int ch = channels.used; ch < channels.inBuffer; ++ch)
+            buffer.clear (ch, 0, channels.samples);
+
+        return true;
+    }
+
+    float finiteOrZero (float x) noexcept
+    {
+        return std::isfinite (x) ? x : 0.0f;
+    }
+} // namespace
 
 void OrukanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
-    midiMessages.clear();
+    const auto channels = blockChannelsFor (buffer, getTotalNumOutputChannels());
 
-    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
+    if (! beginBlock (buffer, midiMessages, channels))
+        return;
+
+    if (! prepared || dryBuffer.getNumSamples() == 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    engine.setParameters (getParameterSnapshot());
+
+    const int used = channels.used;
+    const float meanScale = 1.0f / static_cast<float> (used);
+
+    // A host block longer than announced is processed in chunks that fit every buffer.
+    for (int start = 0; start < channels.samples;)
+    {
+        const int length = std::min (channels.samples - start, dryBuffer.getNumSamples());
+
+        std::array<float*, 2> pointers {};
+        for (int ch = 0; ch < used; ++ch)
+        {
+            dryBuffer.copyFrom (ch, 0, buffer, ch, start, length);
+            pointers[static_cast<size_t> (ch)] = buffer.getWritePointer (ch) + start;
+        }
+
+        engine.process (pointers.data(), used, length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            float sum = 0.0f;
+            for (int ch = 0; ch < used; ++ch)
+                sum += pointers[static_cast<size_t> (ch)][i];
+            analysisScratch[static_cast<size_t> (i)] = sum * meanScale;
+        }
+
+        pushAnalysisSamples (analysisScratch.data(), length);
+
+        // Every processed block feeds the bypass rings, so switching to host bypass continues in time.
+        std::array<const float*, 2> dry {};
+        for (int ch = 0; ch < used; ++ch)
+            dry[static_cast<size_t> (ch)] = dryBuffer.getReadPointer (ch);
+        processBypassDelay (dry.data(), used, length, nullptr);
+
+        start += length;
+    }
+}
+
+void OrukanAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto channels = blockChannelsFor (buffer, getTotalNumOutputChannels());
+
+    if (! beginBlock (buffer, midiMessages, channels))
+        return;
+
+    if (! prepared || dryBuffer.getNumSamples() == 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    // The engine keeps running on a copy of the input, its output unused, so that its delay lines,
+    // filters and ramps stay in time: switching the host bypass off then continues without a jump
+    // back to audio from before the bypass.
+    engine.setParameters (getParameterSnapshot());
+
+    const int used = channels.used;
+    for (int start = 0; start < channels.samples;)
+    {
+        const int length = std::min (channels.samples - start, dryBuffer.getNumSamples());
+
+        std::array<const float*, 2> input {};
+        std::array<float*, 2> output {};
+        std::array<float*, 2> shadow {};
+        for (int ch = 0; ch < used; ++ch)
+        {
+            dryBuffer.copyFrom (ch, 0, buffer, ch, start, length);
+            input[static_cast<size_t> (ch)] = dryBuffer.getReadPointer (ch);
+            output[static_cast<size_t> (ch)] = buffer.getWritePointer (ch) + start;
+            shadow[static_cast<size_t> (ch)] = dryBuffer.getWritePointer (ch);
+        }
+
+        processBypassDelay (input.data(), used, length, output.data());
+        engine.process (shadow.data(), used, length);
+
+        start += length;
+    }
+}
+
+void OrukanAudioProcessor::processBypassDelay (const float* const* input, int numChannels, int numSamples,
+                                               float* const* output) noexcept
+{
+    if (numChannels <= 0 || numSamples <= 0 || input == nullptr || bypassMask <= 0)
+        return;
+
+    for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
+    {
+        const float* in = input[ch];
+
+        if (in == nullptr)
+            continue;
+
+        float* out = output != nullptr ? output[ch] : nullptr;
+        auto& ring = bypassDelay[static_cast<size_t> (ch)];
+        int w = bypassWriteIndex[static_cast<size_t> (ch)];
+
+        // The input sample is read before the output sample of the same index is written, so the
+        // two may share memory; the ring is longer than the latency, so the delayed sample is intact.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = finiteOrZero (in[i]);
+            ring[static_cast<size_t> (w)] = x;
+
+            if (out != nullptr)
+            {
+                const float y = bypassLatency == 0 ? x : ring[static_cast<size_t> ((w - bypassLatency) & bypassMask)];
+                out[i] = finiteOrZero (y);
+            }
+
+            w = (w + 1) & bypassMask;
+        }
+
+        bypassWriteIndex[static_cast<size_t> (ch)] = w;
+    }
+}
+
+void OrukanAudioProcessor::pushAnalysisSamples (const float* samples, int count) noexcept
+{
+    int written = 0;
+
+    while (written < count)
+    {
+        int granted = 0;
+        {
+            // The scope publishes the samples to the reader when it ends.
+            const auto scope = analysisFifo.write (count - written);
+            granted = scope.blockSize1 + scope.blockSize2;
+
+            if (granted == 0)
+                break; // full: the newest samples are dropped
+
+            std::copy_n (samples + written, scope.blockSize1, analysisBuffer.data() + scope.startIndex1);
+            std::copy_n (samples + written + scope.blockSize1, scope.blockSize2, analysisBuffer.data() + scope.startIndex2);
+        }
+
+        analysisPublished.fetch_add (static_cast<std::uint64_t> (granted));
+        written += granted;
+    }
+}
+
+int OrukanAudioProcessor::pullAnalysisSamples (float* destination, int maxCount) noexcept
+{
+    // Skip what was published before the stream was last emptied, without delivering it.
+    const auto discardUpTo = analysisDiscardUpTo.load();
+    if (discardUpTo > analysisConsumed)
+    {
+        const auto stale = std::min<std::uint64_t> (discardUpTo - analysisConsumed,
+                                                     static_cast<std::uint64_t> (analysisFifo.getNumReady()));
+        analysisFifo.finishedRead (static_cast<int> (stale));
+        analysisConsumed += stale;
+    }
+
+    const int n = std::min (analysisFifo.getNumReady(), maxCount);
+
+    if (n <= 0)
+        return 0;
+
+    {
+        const auto scope = analysisFifo.read (n);
+        std::copy_n (analysisBuffer.data() + scope.startIndex1, scope.blockSize1, destination);
+        std::copy_n (analysisBuffer.data() + scope.startIndex2, scope.blockSize2, destination + scope.blockSize1);
+    }
+
+    analysisConsumed += static_cast<std::uint64_t> (n);
+    return n;
+}
+
+// Empties the analysis stream from a host thread (prepareToPlay, reset) while the editor's timer
+// may be pulling on the message thread. The host never runs these during a block, so the writer
+// is idle, but the reader is not: resetting the fifo's positions under a pull in progress could
+// hand out slots that are being rewritten, or push the read position past the written data.
+// Instead only the writer ever moves the write position and only the reader the read position:
+// here we record how many samples have been published so far, and the reader's next pull skips
+// exactly those before it delivers anything. No lock, no wait, and both positions stay within
+// the ring; a pull already under way delivers complete samples published before the emptying.
+void OrukanAudioProcessor::clearAnalysisStream() noexcept
+{
+    analysisDiscardUpTo.store (analysisPublished.load());
 }
 
 double OrukanAudioProcessor::getTailLengthSeconds() const

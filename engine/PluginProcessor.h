@@ -2,11 +2,13 @@
 
 #include "engine/Parameters.h"
 #include "engine/Presets.h"
+#include "engine/PropagationEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace orukan
@@ -24,7 +26,9 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -39,6 +43,9 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
+    void reset() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -49,11 +56,30 @@ public:
     ParameterSnapshot getParameterSnapshot() const;
     float getParameterValue (const juce::String& parameterID) const;
 
+    // The analysis stream: the per-sample mean of the processed output channels, written on the
+    // audio thread, read by the editor's timer. push drops what does not fit; pull moves up to
+    // maxCount waiting samples, oldest first, and returns how many.
+    void pushAnalysisSamples (const float* samples, int count) noexcept;
+    int pullAnalysisSamples (float* destination, int maxCount) noexcept;
+
+    static constexpr int analysisCapacity = 8192;
+    static constexpr int minimumBlockSize = 8192;
+    static constexpr int bypassRingHeadroom = 8;
+
+    // The host-bypass ring length for a latency: the smallest power of two of at least latency + 8.
+    static int bypassRingLength (int latency) noexcept;
+
+    int getBypassLatency() const noexcept { return bypassLatency; }
+    int getPreparedBlockSize() const noexcept { return dryBuffer.getNumSamples(); }
+
     juce::AudioProcessorValueTreeState apvts;
 
 private:
     void cacheParameterPointers();
+    void processBypassDelay (const float* const* input, int numChannels, int numSamples, float* const* output) noexcept;
+    void clearAnalysisStream() noexcept;
 
+    PropagationEngine engine;
     juce::AudioBuffer<float> dryBuffer;
 
     std::atomic<bool> loadingPreset { false };
@@ -74,6 +100,22 @@ private:
     std::atomic<float>* dryWetParam = nullptr;
     std::atomic<float>* outputGainParam = nullptr;
     std::atomic<float>* bypassParam = nullptr;
+
+    std::array<std::vector<float>, 2> bypassDelay;
+    std::array<int, 2> bypassWriteIndex {};
+    int bypassMask = 0;
+    int bypassLatency = 0;
+
+    std::vector<float> analysisScratch;
+    juce::AbstractFifo analysisFifo { analysisCapacity };
+    std::array<float, analysisCapacity> analysisBuffer {};
+
+    // Emptying the stream without touching the reader's position: the writer counts every sample
+    // it publishes; emptying records that count, and the reader first skips everything published
+    // up to it. See clearAnalysisStream.
+    std::atomic<std::uint64_t> analysisPublished { 0 };
+    std::atomic<std::uint64_t> analysisDiscardUpTo { 0 };
+    std::uint64_t analysisConsumed = 0; // reader only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrukanAudioProcessor)
 };

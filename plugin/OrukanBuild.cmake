@@ -12,6 +12,23 @@ set(ORUKAN_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
+# Image decoding: Debian's JUCE has its bundled libpng and libjpeg removed. On Linux it finds the
+# system's through pkg-config; the Windows cross build links static ones built from Debian's
+# sources by tools/build-mingw-deps.sh.
+add_library(orukan_image_libraries INTERFACE)
+if(WIN32)
+    find_path(ORUKAN_PNG_INCLUDE png.h REQUIRED)
+    find_library(ORUKAN_PNG_LIBRARY NAMES libpng16.a png16 REQUIRED)
+    find_library(ORUKAN_JPEG_LIBRARY NAMES libjpeg.a jpeg REQUIRED)
+    find_library(ORUKAN_Z_LIBRARY NAMES libz.a z REQUIRED)
+    target_include_directories(orukan_image_libraries SYSTEM INTERFACE "${ORUKAN_PNG_INCLUDE}")
+    target_link_libraries(orukan_image_libraries INTERFACE
+        "${ORUKAN_PNG_LIBRARY}" "${ORUKAN_JPEG_LIBRARY}" "${ORUKAN_Z_LIBRARY}")
+    list(APPEND ORUKAN_JUCE_DEFINITIONS JUCE_INCLUDE_PNGLIB_CODE=0 JUCE_INCLUDE_JPEGLIB_CODE=0)
+elseif(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(orukan_image_libraries INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+
 # Strict warnings on our own sources only; JUCE's headers are treated as system headers.
 set(ORUKAN_WARNING_FLAGS -Wall -Wextra)
 
@@ -32,10 +49,7 @@ function(orukan_add_juce_library target)
     target_link_libraries(${target}
         PRIVATE ${ARG_MODULES}
         PUBLIC juce::juce_recommended_config_flags)
-    # Debian's JUCE decodes images with the system's libpng and libjpeg.
-    if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-        target_link_libraries(${target} PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-    endif()
+    target_link_libraries(${target} PUBLIC orukan_image_libraries)
     target_compile_definitions(${target} PUBLIC ${ORUKAN_JUCE_DEFINITIONS} ${ARG_DEFINITIONS}
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
     target_include_directories(${target} SYSTEM INTERFACE

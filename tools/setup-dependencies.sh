@@ -13,8 +13,10 @@ packages=(
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
-    # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev
+    # tests and benchmarks (googletest also brings the sources the Windows build compiles)
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # the Windows x64 cross build, its static image libraries (built from Debian's sources) and Wine
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine wine64
     # editor tests under a virtual display
     xvfb xauth fontconfig-config fonts-dejavu-core
     # the artwork generator (tools/artwork), for regenerating the committed images

@@ -1,4 +1,5 @@
 #include "Vst3Module.h"
+#include "support/BundlePath.h"
 
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ipluginbase.h"
@@ -7,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace orukan::test
 {
@@ -34,13 +36,13 @@ class Vst3Factory : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (module.isLoaded()) << "cannot open " ORUKAN_VST3_BUNDLE;
+        ASSERT_TRUE (module.isLoaded()) << "cannot open " << bundlePath();
         ASSERT_TRUE (module.hasEntered());
         factory.pointer = module.factory();
         ASSERT_TRUE (factory);
     }
 
-    Vst3Module module { ORUKAN_VST3_BUNDLE };
+    Vst3Module module { bundlePath() };
     Released<IPluginFactory> factory;
 };
 
@@ -110,3 +112,49 @@ TEST_F (Vst3Factory, CreatesTheAudioComponent)
 
 } // namespace
 } // namespace orukan::test
+
+#if defined(_WIN32)
+namespace orukan::test
+{
+namespace
+{
+
+std::string versionString (const std::vector<char>& info, const char* key)
+{
+    void* value = nullptr;
+    UINT length = 0;
+    const auto path = std::string ("\\StringFileInfo\\040904B0\\") + key;
+    if (! VerQueryValueA (info.data(), path.c_str(), &value, &length) || value == nullptr)
+        return {};
+    return std::string (static_cast<const char*> (value));
+}
+
+// What Windows and a host's plug-in manager show of the library.
+TEST (WindowsLibrary, CarriesItsVersionResource)
+{
+    const auto library = bundlePath() + "\\Contents\\x86_64-win\\Orukan.vst3";
+    DWORD unused = 0;
+    const auto size = GetFileVersionInfoSizeA (library.c_str(), &unused);
+    ASSERT_GT (size, 0u);
+
+    std::vector<char> info (size);
+    ASSERT_TRUE (GetFileVersionInfoA (library.c_str(), 0, size, info.data()));
+
+    EXPECT_EQ (versionString (info, "CompanyName"), "Orukan");
+    EXPECT_EQ (versionString (info, "ProductName"), "Orukan");
+    EXPECT_EQ (versionString (info, "FileDescription"), "Orukan");
+    EXPECT_EQ (versionString (info, "FileVersion"), "1.0.0");
+    EXPECT_EQ (versionString (info, "ProductVersion"), "1.0.0");
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE (VerQueryValueA (info.data(), "\\", reinterpret_cast<void**> (&fixed), &length));
+    EXPECT_EQ (fixed->dwFileVersionMS, MAKELONG (0, 1)); // 1.0
+    EXPECT_EQ (fixed->dwFileVersionLS, 0u);              // .0.0
+    EXPECT_EQ (fixed->dwProductVersionMS, MAKELONG (0, 1));
+    EXPECT_EQ (fixed->dwProductVersionLS, 0u);
+}
+
+} // namespace
+} // namespace orukan::test
+#endif

@@ -27,10 +27,10 @@ public:
             return;
 
         using InitFunction = bool (PLUGIN_API*) ();
-        if (auto init = reinterpret_cast<InitFunction> (GetProcAddress (handle, "InitDll")))
+        if (auto init = symbol<InitFunction> (handle, "InitDll"))
             entered = init();
 
-        getFactory = reinterpret_cast<GetFactoryProc> (GetProcAddress (handle, "GetPluginFactory"));
+        getFactory = symbol<GetFactoryProc> (handle, "GetPluginFactory");
 #else
         const auto path = bundlePath + "/Contents/x86_64-linux/Orukan.so";
         handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -45,6 +45,16 @@ public:
 #endif
     }
 
+#if defined(_WIN32)
+    // GetProcAddress hands out a generic function pointer; going through void (*)() tells the
+    // compiler the conversion to the real signature is intended.
+    template <typename Function>
+    static Function symbol (HMODULE module, const char* name)
+    {
+        return reinterpret_cast<Function> (reinterpret_cast<void (*)()> (GetProcAddress (module, name)));
+    }
+#endif
+
     ~Vst3Module()
     {
         if (handle == nullptr)
@@ -52,7 +62,7 @@ public:
 
 #if defined(_WIN32)
         using ExitFunction = bool (PLUGIN_API*) ();
-        if (auto exit = reinterpret_cast<ExitFunction> (GetProcAddress (handle, "ExitDll")); exit != nullptr && entered)
+        if (auto exit = symbol<ExitFunction> (handle, "ExitDll"); exit != nullptr && entered)
             exit();
         FreeLibrary (handle);
 #else

@@ -212,3 +212,38 @@ TEST (HostInstance, ProcessesAStereoSignal)
 
 } // namespace
 } // namespace orukan::test
+
+namespace orukan::test
+{
+namespace
+{
+
+// As a DAW shows the plug-in's window: the editor is created, put on screen in a native window
+// of the host's, painted, then closed, and the instance lives on without it.
+TEST (HostEditor, OpensAndCloses)
+{
+    auto instance = HostedPlugin::create();
+    ASSERT_NE (instance, nullptr);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
+
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        HostedPlugin::settle (300);
+        EXPECT_TRUE (editor->isOnDesktop());
+
+        editor.reset();
+        HostedPlugin::settle (100);
+    }
+
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    EXPECT_EQ (instance->getName(), "Orukan");
+}
+
+} // namespace
+} // namespace orukan::test

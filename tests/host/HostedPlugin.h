@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/BundlePath.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -10,11 +12,22 @@ namespace orukan::test
 // Scans and instantiates the built bundle through JUCE's VST3 hosting, as a DAW does.
 struct HostedPlugin
 {
+    // JUCE 7's Windows host scans the library inside a bundle, not the bundle folder itself.
+    static juce::File pluginFile()
+    {
+        const juce::File bundle (bundlePath());
+       #if JUCE_WINDOWS
+        return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+       #else
+        return bundle;
+       #endif
+    }
+
     static juce::PluginDescription describe()
     {
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, juce::File (ORUKAN_VST3_BUNDLE).getFullPathName());
+        format.findAllTypesForFile (found, pluginFile().getFullPathName());
         return found.size() == 1 ? *found[0] : juce::PluginDescription {};
     }
 

@@ -74,8 +74,14 @@ TEST (EditorAssets, LoadsEveryImageAndTypeface)
     for (const auto& f : fonts)
     {
         SCOPED_TRACE (juce::String (f.family) + " " + f.style);
-        EXPECT_EQ (f.font.getTypefacePtr()->getName(), f.family);
-        EXPECT_EQ (f.font.getTypefacePtr()->getStyle(), f.style);
+        // FreeType reports family and style apart; Windows' font layer reports the face's full name
+        // as its family. Either way the face must be this family in this style.
+        const auto* typeface = f.font.getTypefacePtr().get();
+        const auto fullName = [] (const juce::String& family, const juce::String& style)
+        {
+            return (family + " " + style).replaceCharacter ('-', ' ').trim().upToLastOccurrenceOf (" Regular", false, false);
+        };
+        EXPECT_EQ (fullName (typeface->getName(), typeface->getStyle()), fullName (f.family, f.style));
         EXPECT_FLOAT_EQ (f.font.getHeight(), f.height);
     }
 }

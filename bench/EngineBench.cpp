@@ -11,8 +11,6 @@
 namespace
 {
 
-constexpr double rate = 48000.0;
-
 // Every stage on: Oruk atmosphere, dust, bass lag, helmet (filters and saturation), a part-dry mix
 // and some gain, so the ceiling and all three passes run.
 orukan::ParameterSnapshot allStagesOn (float distance)
@@ -22,7 +20,7 @@ orukan::ParameterSnapshot allStagesOn (float distance)
     s.atmosphere = 1.0f;
     s.dust = 0.5f;
     s.bassLag = 1.0f;
-    s.helmet = 0.6f;
+    s.helmet = 0.5f;
     s.dryWet = 0.8f;
     s.outputGain = 3.0f;
     s.bypass = 0.0f;
@@ -40,20 +38,12 @@ std::vector<float> noiseBlock (int size, uint32_t seed)
     return block;
 }
 
-// Distance as a triangle between 0 and 150 m with a period of 8 s, so the equaliser refits as often
-// as it may (every 2048 samples) for the whole run.
-float sweptDistance (int64_t sample)
+// The steady-state engine, stereo, 512-sample host blocks, every stage on, parameters static:
+// cost per sample frame and the real-time factor (seconds of audio per second of CPU on one
+// core). Arg: the sample rate.
+void engineRealTime (benchmark::State& state)
 {
-    const double period = 8.0 * rate;
-    const double t = std::fmod (static_cast<double> (sample), period) / period;
-    return static_cast<float> (150.0 * (t < 0.5 ? 2.0 * t : 2.0 - 2.0 * t));
-}
-
-// Cost per stereo sample frame of the whole engine at 48 kHz, 512-sample host blocks. Arg 1: the
-// distance sweeps (refits included); arg 0: distance held at 60 m (no refits).
-void engineStereo48k (benchmark::State& state)
-{
-    const bool sweep = state.range (0) != 0;
+    const auto rate = static_cast<double> (state.range (0));
     constexpr int blockSize = 512;
 
     orukan::PropagationEngine engine;
@@ -62,34 +52,38 @@ void engineStereo48k (benchmark::State& state)
     const auto source = noiseBlock (blockSize, 1);
     std::vector<float> left (source), right (source);
     float* channels[] = { left.data(), right.data() };
-    int64_t sample = 0;
 
     // As in the processor's block call: denormals flushed for the whole run.
     juce::ScopedNoDenormals noDenormals;
+
+    // Past the ramps and the first fit before timing.
+    for (int b = 0; b < 64; ++b)
+        engine.process (channels, 2, blockSize);
 
     for (auto _ : state)
     {
         std::copy (source.begin(), source.end(), left.begin());
         std::copy (source.begin(), source.end(), right.begin());
-        engine.setParameters (allStagesOn (sweep ? sweptDistance (sample) : 60.0f));
         engine.process (channels, 2, blockSize);
         benchmark::DoNotOptimize (left.data());
         benchmark::ClobberMemory();
-        sample += blockSize;
     }
 
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["ns/sample"] = benchmark::Counter (static_cast<double> (state.iterations() * blockSize),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const auto frames = static_cast<double> (state.iterations() * blockSize);
+    state.counters["ns/sample"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
 }
-BENCHMARK (engineStereo48k)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (engineRealTime)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
 
-// The worst single 64-sample block while distance sweeps 0 -> 150 m over 4 s. A block that holds a
-// refit carries the whole fit; this is the figure to hold against the 1.33 ms a 64-sample block
-// lasts at 48 kHz.
+// The worst single 64-sample block while the distance sweeps 0 -> 150 m over 4 s at 48 kHz
+// (atmosphere 1, helmet 0.5, dust 0.5), as a fraction of the 1.33 ms the block lasts. Blocks that
+// carry a refit are the ones that count; the distance moves all the time, so the equaliser refits
+// as often as it may, every 2048 samples.
 void engineWorstBlockDuringSweep (benchmark::State& state)
 {
+    constexpr double rate = 48000.0;
     constexpr int blockSize = 64;
+    constexpr double budgetMicros = 1.0e6 * blockSize / rate;
     const int numBlocks = static_cast<int> (4.0 * rate) / blockSize;
     const auto source = noiseBlock (blockSize, 2);
     std::vector<float> left (source), right (source);
@@ -124,6 +118,7 @@ void engineWorstBlockDuringSweep (benchmark::State& state)
     }
 
     state.counters["worst_block_us"] = worstMicros;
+    state.counters["worst_of_budget"] = worstMicros / budgetMicros;
     state.counters["mean_block_us"] = totalMicros / static_cast<double> (std::max<int64_t> (blocks, 1));
 }
 BENCHMARK (engineWorstBlockDuringSweep)->Iterations (3)->Unit (benchmark::kMillisecond);

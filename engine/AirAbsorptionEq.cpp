@@ -1,4 +1,5 @@
 #include "AirAbsorptionEq.h"
+#include "SimdKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,19 +10,6 @@ namespace orukan
 namespace
 {
 
-    // Forward-difference probe of the Jacobian, in dB.
-    constexpr double derivativeProbeDb = 0.2;
-
-    // No single iteration moves a gain further than this.
-    constexpr double maxStepDb = 8.0;
-
-    // A step that does not lower the error is still taken, shortened to this fraction of itself.
-    constexpr double shortenedStepFraction = 0.3;
-
-    // Levenberg-style damping, relative to the mean diagonal of the normal matrix.
-    constexpr double dampingFraction = 0.02;
-    constexpr double dampingFloor = 1.0e-6;
-
     constexpr double smallestPivot = 1.0e-14;
 
     // Below -75 dB the weight of a grid point falls linearly to the floor of the target curve.
@@ -30,6 +18,9 @@ namespace
     constexpr double smallestWeight = 0.02;
 
     size_t at (int index) noexcept { return static_cast<size_t> (index); }
+
+    // ln (10) / 40: the peaking amplitude 10^(g / 40) is e^(g ln(10) / 40).
+    constexpr double amplitudeExponentPerDb = 2.30258509299404568401799145468 / 40.0;
 } // namespace
 
 void AirAbsorptionEq::prepare (double newSampleRate)
@@ -54,8 +45,22 @@ void AirAbsorptionEq::prepare (double newSampleRate)
         z2[at (j)] = z1[at (j)] * z1[at (j)];
     }
 
+    peakingE.resize (at (numPeakBands * gridSize));
+    peakingS.resize (at (numPeakBands * gridSize));
+    for (int band = 0; band < numPeakBands; ++band)
+    {
+        peakingAlpha[at (band)] = FilterDesign::bandwidthAlpha (sampleRate, centreHz[at (band)], sectionQ);
+        for (int j = 0; j < gridSize; ++j)
+        {
+            const auto terms = FilterDesign::peakingResponseTerms (sampleRate, centreHz[at (band)], gridHz[at (j)]);
+            peakingE[at (band * gridSize + j)] = terms.e;
+            peakingS[at (band * gridSize + j)] = terms.s;
+        }
+    }
+
     targetDb.resize (at (gridSize));
     weight.resize (at (gridSize));
+    rootWeight.resize (at (gridSize));
     totalDb.resize (at (gridSize));
     trialTotalDb.resize (at (gridSize));
     sectionDb.assign (at (numSections), std::vector<double> (at (gridSize)));
@@ -98,17 +103,39 @@ BiquadCoefficients AirAbsorptionEq::computeCoefficients (int band, double gain) 
 
 void AirAbsorptionEq::bandResponseDb (int band, double gain, std::vector<double>& out) const noexcept
 {
+    if (out.size() >= static_cast<size_t> (gridSize) && peakingE.size() == at (numPeakBands * gridSize))
+        bandResponseDb (band, gain, out.data());
+}
+
+void AirAbsorptionEq::bandResponseDb (int band, double gain, double* out) const noexcept
+{
     if (std::abs (gain) < identityGainDb)
     {
-        std::fill (out.begin(), out.end(), 0.0);
+        std::fill (out, out + gridSize, 0.0);
         return;
     }
 
-    const auto c = computeCoefficients (band, gain);
-    const size_t points = std::min (z1.size(), out.size());
+    constexpr double floorRatio = FilterDesign::magnitudeFloor * FilterDesign::magnitudeFloor;
 
-    for (size_t j = 0; j < points; ++j)
-        out[j] = FilterDesign::magnitudeDb (c, z1[j], z2[j]);
+    if (band == shelfSection)
+    {
+        // One section in 25: evaluated from its coefficients, the ratio first, then all the
+        // logarithms in one pass.
+        const auto c = computeCoefficients (band, gain);
+        for (int j = 0; j < gridSize; ++j)
+            out[j] = FilterDesign::powerResponse (c, z1[at (j)], z2[at (j)]);
+        SimdKernels::powerRatioDb (out, floorRatio, out, gridSize);
+        return;
+    }
+
+    // 10^(gain / 40) as an exponential, which costs half a power; the fit needs the amplitude
+    // only to double precision, not rounded as the audio's coefficient design rounds it.
+    const double amp = std::exp (gain * amplitudeExponentPerDb);
+    const double alpha = peakingAlpha[at (band)];
+    const double p = alpha * amp;
+    const double q = alpha / amp;
+    SimdKernels::peakingResponseDb (peakingE.data() + at (band * gridSize), peakingS.data() + at (band * gridSize),
+                                    p * p, q * q, floorRatio, out, gridSize);
 }
 
 double AirAbsorptionEq::bandResponseAtDb (int band, double gain, double frequencyHz) const noexcept
@@ -191,7 +218,7 @@ void AirAbsorptionEq::sumResponses (const double* gains, std::vector<std::vector
     for (int k = 0; k < numSections; ++k)
     {
         auto& section = sections[at (k)];
-        bandResponseDb (k, gains[k], section);
+        bandResponseDb (k, gains[k], section.data());
         for (int j = 0; j < gridSize; ++j)
             total[at (j)] += section[at (j)];
     }
@@ -225,6 +252,7 @@ void AirAbsorptionEq::fit (double distanceMetres, double atmosphere)
     {
         targetDb[at (j)] = absorptionTargetDb (gridHz[at (j)], distanceMetres, atmosphere);
         weight[at (j)] = targetWeight (targetDb[at (j)]);
+        rootWeight[at (j)] = std::sqrt (weight[at (j)]);
         largestTarget = std::max (largestTarget, std::abs (targetDb[at (j)]));
     }
 
@@ -248,7 +276,7 @@ void AirAbsorptionEq::iterate() noexcept
     const double error = weightedError (totalDb);
 
     for (int j = 0; j < gridSize; ++j)
-        residual[at (j)] = (targetDb[at (j)] - totalDb[at (j)]) * std::sqrt (weight[at (j)]);
+        residual[at (j)] = (targetDb[at (j)] - totalDb[at (j)]) * rootWeight[at (j)];
 
     // Weighted Jacobian by forward differences; a gain at its upper bound cannot be probed upwards
     // and contributes a zero row in this iteration.
@@ -266,36 +294,19 @@ void AirAbsorptionEq::iterate() noexcept
         }
 
         const auto& bandDb = sectionDb[at (k)];
-        bandResponseDb (k, probed, bandPlusDb);
+        bandResponseDb (k, probed, bandPlusDb.data());
 
+        const double perDb = 1.0 / delta;
         for (int j = 0; j < gridSize; ++j)
-            row[j] = ((bandPlusDb[at (j)] - bandDb[at (j)]) / delta) * std::sqrt (weight[at (j)]);
+            row[j] = ((bandPlusDb[at (j)] - bandDb[at (j)]) * perDb) * rootWeight[at (j)];
     }
 
     // Normal equations J J^T dx = J r, symmetric: each pair once, stored in both places.
+    SimdKernels::normalEquations (jacobian.data(), residual.data(), numSections, gridSize, normalMatrix.data(), normalVector.data());
+
     double trace = 0.0;
     for (int a = 0; a < numSections; ++a)
-    {
-        const double* const rowA = jacobian.data() + at (a * gridSize);
-
-        for (int b = a; b < numSections; ++b)
-        {
-            const double* const rowB = jacobian.data() + at (b * gridSize);
-            double sum = 0.0;
-            for (int j = 0; j < gridSize; ++j)
-                sum += rowA[j] * rowB[j];
-
-            normalMatrix[at (a * numSections + b)] = sum;
-            normalMatrix[at (b * numSections + a)] = sum;
-        }
-
-        double rhs = 0.0;
-        for (int j = 0; j < gridSize; ++j)
-            rhs += rowA[j] * residual[at (j)];
-
-        normalVector[at (a)] = rhs;
         trace += normalMatrix[at (a * numSections + a)];
-    }
 
     // The damping keeps the system positive definite, also when rows are zero.
     const double lambda = dampingFraction * (trace / numSections + dampingFloor);

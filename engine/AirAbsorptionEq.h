@@ -54,6 +54,19 @@ public:
     /** Target curves whose largest magnitude is below this give a flat equaliser. */
     static constexpr double minTargetDb = 0.02;
 
+    // Forward-difference probe of the Jacobian, in dB.
+    static constexpr double derivativeProbeDb = 0.2;
+
+    // No single iteration moves a gain further than this.
+    static constexpr double maxStepDb = 8.0;
+
+    // A step that does not lower the error is still taken, shortened to this fraction of itself.
+    static constexpr double shortenedStepFraction = 0.3;
+
+    // Levenberg-style damping, relative to the mean diagonal of the normal matrix.
+    static constexpr double dampingFraction = 0.02;
+    static constexpr double dampingFloor = 1.0e-6;
+
     static constexpr double lowestTargetDb = -100.0;
     static constexpr double highestTargetDb = 1.0;
 
@@ -94,6 +107,10 @@ public:
     /** One section's magnitude in dB at gainDb over the grid, into out[0 .. gridSize - 1]. */
     void bandResponseDb (int band, double gainDb, std::vector<double>& out) const noexcept;
 
+    /** The same into out[0 .. gridSize - 1]. Peaking sections use their precomputed
+        gain-independent terms; the shelf is evaluated from its coefficients. */
+    void bandResponseDb (int band, double gainDb, double* out) const noexcept;
+
     /** One section's magnitude in dB at gainDb at one frequency. */
     double bandResponseAtDb (int band, double gainDb, double frequencyHz) const noexcept;
 
@@ -125,8 +142,10 @@ public:
     const std::vector<double>& getTargetDb() const noexcept { return targetDb; }
     const std::vector<double>& getWeights() const noexcept { return weight; }
 
-private:
+    /** The upper gain bound of a section: +12 dB for the peaking bands, +8 dB for the shelf. */
     static double upperBoundDb (int section) noexcept;
+
+private:
     void sumResponses (const double* gains, std::vector<std::vector<double>>& sections, std::vector<double>& total) noexcept;
     double weightedError (const std::vector<double>& total) const noexcept;
     void iterate() noexcept;
@@ -140,6 +159,15 @@ private:
     std::vector<double> weight;
     std::vector<std::complex<double>> z1;
     std::vector<std::complex<double>> z2;
+
+    // Per peaking band and grid point, the gain-independent terms of the response (e and s, see
+    // FilterDesign::peakingResponseTerms), band after band; and alpha per band.
+    std::vector<double> peakingE;
+    std::vector<double> peakingS;
+    std::array<double, numPeakBands> peakingAlpha {};
+
+    // sqrt (weight) per grid point, taken once per fit.
+    std::vector<double> rootWeight;
     std::vector<double> totalDb;
     std::vector<double> trialTotalDb;
 

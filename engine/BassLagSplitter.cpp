@@ -1,5 +1,6 @@
 #include "BassLagSplitter.h"
 #include "FilterDesign.h"
+#include "SimdKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,8 +73,8 @@ void BassLagSplitter::prepare (double sampleRate)
     for (int i = 0; i < n; ++i)
         coeffs[static_cast<size_t> (i)] = static_cast<float> (taps[static_cast<size_t> (i)] / tapSum);
 
-    history.assign (2 * static_cast<size_t> (n), 0.0f);
-    historyIndex = 0;
+    history.assign (static_cast<size_t> (n - 1 + historyRun), 0.0f);
+    historyIndex = n - 1;
     length = n;
     half = m;
     latencySamples = m;
@@ -88,42 +89,38 @@ void BassLagSplitter::prepare (double sampleRate)
 void BassLagSplitter::reset() noexcept
 {
     std::fill (history.begin(), history.end(), 0.0f);
-    historyIndex = 0;
+    historyIndex = length > 0 ? length - 1 : 0;
     inputRing.clear();
     lowRing.clear();
 }
 
+void BassLagSplitter::reserveHistory (int n) noexcept
+{
+    if (historyIndex + n <= static_cast<int> (history.size()))
+        return;
+
+    const int kept = length - 1;
+    std::copy (history.begin() + (historyIndex - kept), history.begin() + historyIndex, history.begin());
+    historyIndex = kept;
+}
+
 float BassLagSplitter::lowpassSample (float x) noexcept
 {
-    float* const h = history.data();
-    h[historyIndex] = x;
-    h[historyIndex + length] = x;
-
-    // newest[-i] is the input i samples back; oldest[i] the input N - 1 - i samples back.
-    const float* const newest = h + historyIndex + length;
-    const float* const oldest = h + historyIndex + 1;
-    const float* const c = coeffs.data();
+    reserveHistory (1);
+    float* const newest = history.data() + historyIndex;
+    *newest = x;
+    ++historyIndex;
 
     // The response is symmetric, so each coefficient multiplies the sum of its two mirrored inputs:
     // M + 1 multiplications instead of N. The terms are added in a fixed order, centre tap first.
-    float acc = c[half] * newest[-half];
-    for (int i = 0; i < half; ++i)
-        acc = acc + (newest[-i] + oldest[i]) * c[i];
-
-    if (++historyIndex == length)
-        historyIndex = 0;
-
-    return acc;
+    float low;
+    SimdKernels::foldedFirBlock (newest, coeffs.data(), half, &low, 1);
+    return low;
 }
 
-float BassLagSplitter::processSample (float x, float lagSamples) noexcept
+float BassLagSplitter::combine (float low, float lagSamples) const noexcept
 {
-    // The filter and both rings advance on every sample, whatever the lag, so that nothing is
-    // stale when the lag moves away from 0.
-    inputRing.push (x);
     const float dry = inputRing.read (latencySamples);
-    const float low = lowpassSample (x);
-    lowRing.push (low);
 
     if (! (lagSamples > lagEpsilon))
         return dry;
@@ -153,6 +150,43 @@ float BassLagSplitter::processSample (float x, float lagSamples) noexcept
     const float l3 = t * (t - 1.0f) * (t - 2.0f) / 6.0f;
 
     return high + (l0 * y0 + l1 * y1 + l2 * y2 + l3 * y3);
+}
+
+float BassLagSplitter::processSample (float x, float lagSamples) noexcept
+{
+    // The filter and both rings advance on every sample, whatever the lag, so that nothing is
+    // stale when the lag moves away from 0.
+    inputRing.push (x);
+    const float low = lowpassSample (x);
+    lowRing.push (low);
+    return combine (low, lagSamples);
+}
+
+void BassLagSplitter::processBlock (const float* in, const float* lagSamples, float* out, int n) noexcept
+{
+    for (int start = 0; start < n;)
+    {
+        const int count = std::min (n - start, historyRun);
+        reserveHistory (count);
+
+        // All the low-pass outputs of the run first: they depend on the inputs alone.
+        float* const newest = history.data() + historyIndex;
+        std::copy (in + start, in + start + count, newest);
+        historyIndex += count;
+
+        SimdKernels::foldedFirBlock (newest, coeffs.data(), half, out + start, count);
+
+        // Then the rings and the lag, sample by sample, as processSample interleaves them. The
+        // inputs are read back from the history, since out may be the input array.
+        for (int t = 0; t < count; ++t)
+        {
+            inputRing.push (newest[t]);
+            const float low = out[start + t];
+            lowRing.push (low);
+            out[start + t] = combine (low, lagSamples[start + t]);
+        }
+        start += count;
+    }
 }
 
 } // namespace orukan

@@ -51,6 +51,11 @@ public:
         returns the delayed input; a lag beyond the lag ring is cut to getMaxLagSamples(). */
     float processSample (float x, float lagSamples) noexcept;
 
+    /** processSample for n consecutive samples: out[t] = processSample (in[t], lagSamples[t]),
+        bit for bit, but the low-pass computes several outputs at once. in and out may be the
+        same array. */
+    void processBlock (const float* in, const float* lagSamples, float* out, int n) noexcept;
+
     /** The splitter's delay in samples, M = (N - 1) / 2. */
     int getLatencySamples() const noexcept { return latencySamples; }
 
@@ -70,10 +75,18 @@ public:
     static double besselI0 (double x) noexcept;
 
 private:
+    // Makes room for n more inputs in the linear history.
+    void reserveHistory (int n) noexcept;
+
+    // The output of one sample once the input and low band have been pushed into their rings.
+    float combine (float low, float lagSamples) const noexcept;
+
     std::vector<float> coeffs;
 
-    // The history is stored twice (slots i and i + N hold the same input), so every tap of the
-    // folded filter is read from one contiguous run without a remainder per tap.
+    // The input history as one linear run: the N - 1 inputs before historyIndex, then room for
+    // historyRun more. When the room is used up, the last N - 1 inputs move back to the start.
+    // Every output of the filter, or a block of consecutive outputs, then reads contiguous taps.
+    static constexpr int historyRun = 4096;
     std::vector<float> history;
     int historyIndex = 0;
     int length = 0;

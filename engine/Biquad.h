@@ -40,11 +40,25 @@ struct Biquad
         s2 = 0.0f;
     }
 
-    float processSample (float x) noexcept
+    float processSample (float x) noexcept { return step (x, s1, s2); }
+
+    /** processSample over n samples in place. The state is stepped in locals, which the
+        compiler can keep in registers (x might otherwise alias it). */
+    void processBlock (float* x, int n) noexcept
     {
-        const float y = b0 * x + s1;
-        s1 = (b1 * x - a1 * y) + s2;
-        s2 = b2 * x - a2 * y;
+        float z1 = s1, z2 = s2;
+        for (int i = 0; i < n; ++i)
+            x[i] = step (x[i], z1, z2);
+        s1 = z1;
+        s2 = z2;
+    }
+
+private:
+    float step (float x, float& z1, float& z2) const noexcept
+    {
+        const float y = b0 * x + z1;
+        z1 = (b1 * x - a1 * y) + z2;
+        z2 = b2 * x - a2 * y;
         return y;
     }
 };

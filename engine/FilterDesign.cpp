@@ -12,11 +12,25 @@ namespace
     }
 } // namespace
 
+double bandwidthAlpha (double sampleRate, double frequencyHz, double q) noexcept
+{
+    return std::sin (angularFrequency (sampleRate, frequencyHz)) / (2.0 * q);
+}
+
+PeakingResponseTerms peakingResponseTerms (double sampleRate, double centreHz, double frequencyHz) noexcept
+{
+    const double w = angularFrequency (sampleRate, frequencyHz);
+    const double w0 = angularFrequency (sampleRate, centreHz);
+    const double cosDifference = -2.0 * std::sin (0.5 * (w + w0)) * std::sin (0.5 * (w - w0));
+    const double sinW = std::sin (w);
+    return { cosDifference * cosDifference, sinW * sinW };
+}
+
 BiquadCoefficients peaking (double sampleRate, double frequencyHz, double q, double gainDb) noexcept
 {
     const double w0 = angularFrequency (sampleRate, frequencyHz);
-    const double amp = std::pow (10.0, gainDb / 40.0);
-    const double alpha = std::sin (w0) / (2.0 * q);
+    const double amp = designAmplitude (gainDb);
+    const double alpha = bandwidthAlpha (sampleRate, frequencyHz, q);
     const double cosW0 = std::cos (w0);
 
     const double a0 = 1.0 + alpha / amp;
@@ -32,8 +46,8 @@ BiquadCoefficients peaking (double sampleRate, double frequencyHz, double q, dou
 BiquadCoefficients highShelf (double sampleRate, double frequencyHz, double q, double gainDb) noexcept
 {
     const double w0 = angularFrequency (sampleRate, frequencyHz);
-    const double amp = std::pow (10.0, gainDb / 40.0);
-    const double alpha = std::sin (w0) / (2.0 * q);
+    const double amp = designAmplitude (gainDb);
+    const double alpha = bandwidthAlpha (sampleRate, frequencyHz, q);
     const double cosW0 = std::cos (w0);
     const double twoSqrtAAlpha = 2.0 * std::sqrt (amp) * alpha;
 

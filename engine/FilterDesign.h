@@ -45,23 +45,53 @@ namespace FilterDesign
     /** Second-order high-pass (cookbook "HPF"). */
     BiquadCoefficients highPass (double sampleRate, double frequencyHz, double q) noexcept;
 
-    /** Magnitude in dB of a section at the point z^-1 = z1, z^-2 = z2 of the unit circle.
-
-        This is the function both the equaliser's fit and the tests of the running filters use.
-        |H| is taken as |N| / |D| from squared magnitudes, which needs neither a complex division
-        nor a square root and is as accurate, and is floored at magnitudeFloor.
-    */
-    inline double magnitudeDb (const BiquadCoefficients& c,
-                               std::complex<double> z1,
-                               std::complex<double> z2) noexcept
+    /** |H|^2 of a section at the point z^-1 = z1, z^-2 = z2 of the unit circle, as |N|^2 / |D|^2
+        from squared magnitudes, which needs neither a complex division nor a square root. */
+    inline double powerResponse (const BiquadCoefficients& c,
+                                 std::complex<double> z1,
+                                 std::complex<double> z2) noexcept
     {
         const double numRe = c.b0 + c.b1 * z1.real() + c.b2 * z2.real();
         const double numIm = c.b1 * z1.imag() + c.b2 * z2.imag();
         const double denRe = 1.0 + c.a1 * z1.real() + c.a2 * z2.real();
         const double denIm = c.a1 * z1.imag() + c.a2 * z2.imag();
-        const double power = (numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm);
-        return 10.0 * std::log10 (std::max (power, magnitudeFloor * magnitudeFloor));
+        return (numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm);
     }
+
+    /** Magnitude in dB of a section at the point z^-1 = z1, z^-2 = z2 of the unit circle.
+
+        This is the function both the equaliser's fit and the tests of the running filters use.
+        The magnitude is floored at magnitudeFloor.
+    */
+    inline double magnitudeDb (const BiquadCoefficients& c,
+                               std::complex<double> z1,
+                               std::complex<double> z2) noexcept
+    {
+        return 10.0 * std::log10 (std::max (powerResponse (c, z1, z2), magnitudeFloor * magnitudeFloor));
+    }
+
+    /** The gain-independent parts of a peaking section's response at angle w = 2 pi f / fs.
+
+        With U = 1 - 2 cos(w0) z^-1 + z^-2 and V = 1 - z^-2 on the unit circle, the peaking design
+        has numerator U + alpha A V and denominator U + (alpha / A) V (before the common a0, which
+        cancels). U = 2 z^-1 (cos w - cos w0) and V = 2j z^-1 sin w are in quadrature, so
+            |H|^2 = (e + (alpha A)^2 s) / (e + (alpha / A)^2 s),
+        e = (cos w - cos w0)^2 and s = sin^2 w: a section's response at any gain costs a few
+        multiplications and one division, no complex arithmetic. cos w - cos w0 is formed as
+        -2 sin((w + w0) / 2) sin((w - w0) / 2), which keeps its relative accuracy near the centre.
+    */
+    struct PeakingResponseTerms
+    {
+        double e = 0.0, s = 0.0;
+    };
+
+    PeakingResponseTerms peakingResponseTerms (double sampleRate, double centreHz, double frequencyHz) noexcept;
+
+    /** alpha = sin(w0) / (2Q), as every cookbook design here forms it. */
+    double bandwidthAlpha (double sampleRate, double frequencyHz, double q) noexcept;
+
+    /** A = 10^(gainDb / 40), the amplitude of the peaking and shelving designs. */
+    inline double designAmplitude (double gainDb) noexcept { return std::pow (10.0, gainDb / 40.0); }
 
     /** e^(-j w) for the frequency's angle w = 2 pi f / fs: the z1 of magnitudeDb. */
     inline std::complex<double> unitDelayAt (double frequencyHz, double sampleRate) noexcept

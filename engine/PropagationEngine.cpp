@@ -1,4 +1,5 @@
 #include "PropagationEngine.h"
+#include "SimdKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,17 @@ namespace
     constexpr float halfPiF = 1.5707964f;
 
     float clamp01 (float x) noexcept { return std::clamp (x, 0.0f, 1.0f); }
+
+    // Equal as designs see them: the same value, or both not a number (a design input that is not a
+    // number gives the same result every time).
+    bool sameValue (float x, float y) noexcept { return x == y || (std::isnan (x) && std::isnan (y)); }
+
+    template <size_t n>
+    void copyCoefficients (const std::array<Biquad, n>& from, std::array<Biquad, n>& to) noexcept
+    {
+        for (size_t k = 0; k < n; ++k)
+            to[k].setCoefficients (from[k].b0, from[k].b1, from[k].b2, from[k].a1, from[k].a2);
+    }
 
     float parameterValue (const ParameterSnapshot& s, int index) noexcept
     {
@@ -105,6 +117,7 @@ void PropagationEngine::prepare (double newSampleRate, int newMaxBlockSize, int 
     samplesSinceFit = 0;
     eqFlat = absorptionEq.isFlat (static_cast<double> (flatToleranceDb));
 
+    designsCurrent = false; // the rate may have changed
     updateFilters (snapshot.distance, snapshot.atmosphere, snapshot.helmet);
     reset();
 }
@@ -263,15 +276,25 @@ void PropagationEngine::designHighPass (Biquad& section, float frequencyHz, floa
 
 void PropagationEngine::updateFilters (float distance, float atmosphere, float helmet) noexcept
 {
+    // Each design is a pure function of its inputs, so a section whose inputs have not moved since
+    // its last design keeps its coefficients: with settled controls the update costs comparisons.
+    // Both channels run the same coefficients; they are designed once and copied.
+    const bool redesignAll = ! designsCurrent;
+    designsCurrent = true;
+
     // Band cascade from the gains in use, so ramped refits reach the audio in 16-sample steps.
     bool flat = true;
-    for (int band = 0; band < numBands; ++band)
+    for (size_t band = 0; band < static_cast<size_t> (numBands); ++band)
     {
-        const float gain = bandGains[static_cast<size_t> (band)];
-        float b0, b1, b2, a1, a2;
-        absorptionEq.getCoefficientsForGain (band, gain, b0, b1, b2, a1, a2);
-        for (auto& channelBands : bandFilters)
-            channelBands[static_cast<size_t> (band)].setCoefficients (b0, b1, b2, a1, a2);
+        const float gain = bandGains[band];
+        if (redesignAll || ! sameValue (gain, designedBandGains[band]))
+        {
+            float b0, b1, b2, a1, a2;
+            absorptionEq.getCoefficientsForGain (static_cast<int> (band), gain, b0, b1, b2, a1, a2);
+            for (auto& channelBands : bandFilters)
+                channelBands[band].setCoefficients (b0, b1, b2, a1, a2);
+            designedBandGains[band] = gain;
+        }
 
         if (std::abs (gain) > flatToleranceDb)
             flat = false;
@@ -288,25 +311,36 @@ void PropagationEngine::updateFilters (float distance, float atmosphere, float h
     const float h = clamp01 (helmet);
     const float a = clamp01 (atmosphere);
     const auto cap = static_cast<float> (frequencyCapFraction * sampleRate);
-    const float helmetLowPassHz = helmetLowPassOpenHz * std::pow (helmetLowPassRatio, h);
 
-    for (size_t c = 0; c < static_cast<size_t> (maxChannels); ++c)
+    if (redesignAll || ! sameValue (amount, designedAmount))
     {
         for (size_t k = 0; k < 3; ++k)
         {
             const auto& p = atmospherePeaks[k];
-            designPeak (atmosphereFilters[c][k], p.frequencyHz, p.gainDbPerUnit * amount, p.q, cap);
+            designPeak (atmosphereFilters[0][k], p.frequencyHz, p.gainDbPerUnit * amount, p.q, cap);
         }
+        copyCoefficients (atmosphereFilters[0], atmosphereFilters[1]);
+        designedAmount = amount;
+    }
 
+    if (redesignAll || ! sameValue (helmet, designedHelmet))
+    {
         for (size_t k = 0; k < 3; ++k)
         {
             const auto& p = helmetPeaks[k];
-            designPeak (helmetFilters[c][k], p.frequencyHz, p.gainDbPerUnit * helmet, p.q, cap);
+            designPeak (helmetFilters[0][k], p.frequencyHz, p.gainDbPerUnit * helmet, p.q, cap);
         }
-        designLowPass (helmetFilters[c][3], helmetLowPassHz, cap);
+        designLowPass (helmetFilters[0][3], helmetLowPassOpenHz * std::pow (helmetLowPassRatio, h), cap);
+        copyCoefficients (helmetFilters[0], helmetFilters[1]);
+        designedHelmet = helmet;
+    }
 
-        designHighPass (dustFilters[c][0], dustHighPassHz + dustHighPassPerAtmosphere * a, cap);
-        designLowPass (dustFilters[c][1], dustLowPassHz + dustLowPassPerAtmosphere * a, cap);
+    if (redesignAll || ! sameValue (a, designedDustAtmosphere))
+    {
+        designHighPass (dustFilters[0][0], dustHighPassHz + dustHighPassPerAtmosphere * a, cap);
+        designLowPass (dustFilters[0][1], dustLowPassHz + dustLowPassPerAtmosphere * a, cap);
+        copyCoefficients (dustFilters[0], dustFilters[1]);
+        designedDustAtmosphere = a;
     }
 }
 
@@ -336,110 +370,216 @@ void PropagationEngine::processChunk (float* const* channels, int numChannelsInC
     float* const saturationInput[maxChannels] = { oversampledBuffer.getWritePointer (0), oversampledBuffer.getWritePointer (1) };
 
     //==========================================================================
-    // Pass 1: ramps, schedule and the wet chain up to the saturation, sample by sample.
-    for (int i = 0; i < numSamples; ++i)
+    // Pass 1: ramps, schedule and the wet chain up to the saturation, in sub-blocks that end where
+    // the 16-sample schedule ticks. A coefficient update (and the clearing of idle stages) can then
+    // only fall on a sub-block's first sample, so each stage runs over the whole sub-block with
+    // fixed coefficients, and the bass-lag low-pass computes the sub-block's outputs together.
+    // Every sample still sees exactly the operations, in the same order, of a sample-by-sample
+    // chain.
+    for (int blockStart = 0; blockStart < numSamples;)
     {
-        const auto idx = static_cast<size_t> (i);
-        const float d = parameterSmoothers[distanceIndex].getNextValue();
-        const float a = parameterSmoothers[atmosphereIndex].getNextValue();
-        const float u = parameterSmoothers[dustIndex].getNextValue();
-        const float b = parameterSmoothers[bassLagIndex].getNextValue();
-        const float h = parameterSmoothers[helmetIndex].getNextValue();
-        const float w = parameterSmoothers[dryWetIndex].getNextValue();
-        const float g = parameterSmoothers[outputGainIndex].getNextValue();
-        const float y = parameterSmoothers[bypassIndex].getNextValue();
+        const int untilTick = filterUpdateInterval - static_cast<int> (sampleCounter % filterUpdateInterval);
+        const int n = std::min (untilTick, numSamples - blockStart);
+        const bool updateTick = (sampleCounter % filterUpdateInterval) == 0; // on the first sample only
 
-        for (size_t band = 0; band < static_cast<size_t> (numBands); ++band)
-            bandGains[band] = bandGainSmoothers[band].getNextValue();
-
-        // Saturates rather than wrapping after ~12 h without a fit, so the next move still refits.
-        if (samplesSinceFit < std::numeric_limits<int>::max())
-            ++samplesSinceFit;
-
-        const bool refitTick = (sampleCounter % refitInterval) == 0;
-        const bool updateTick = (sampleCounter % filterUpdateInterval) == 0;
-
-        if (refitTick)
-            refitAbsorption (d, a);
-        if (updateTick)
-            updateFilters (d, a, h);
-
-        const float amount = atmosphereAmount (d, a);
-        const auto lag = static_cast<float> (((static_cast<double> (d) * b) * a / BassLagSplitter::lagDivisor) * sampleRate);
-
-        std::array<float, 4> s {};
-        for (size_t k = 0; k < gustPhases.size(); ++k)
+        // Control, sample by sample: ramps, refit and filter update, and what the chain needs.
+        for (int t = 0; t < n; ++t)
         {
-            gustPhases[k] = std::fmod (gustPhases[k] + gustIncrements[k], twoPi);
-            s[k] = std::sin (static_cast<float> (gustPhases[k]));
+            const auto idx = static_cast<size_t> (blockStart + t);
+            const auto ti = static_cast<size_t> (t);
+            const float d = parameterSmoothers[distanceIndex].getNextValue();
+            const float a = parameterSmoothers[atmosphereIndex].getNextValue();
+            const float u = parameterSmoothers[dustIndex].getNextValue();
+            const float b = parameterSmoothers[bassLagIndex].getNextValue();
+            const float h = parameterSmoothers[helmetIndex].getNextValue();
+            const float w = parameterSmoothers[dryWetIndex].getNextValue();
+            const float g = parameterSmoothers[outputGainIndex].getNextValue();
+            const float y = parameterSmoothers[bypassIndex].getNextValue();
+
+            for (size_t band = 0; band < static_cast<size_t> (numBands); ++band)
+                bandGains[band] = bandGainSmoothers[band].getNextValue();
+
+            // Saturates rather than wrapping after ~12 h without a fit, so the next move still refits.
+            if (samplesSinceFit < std::numeric_limits<int>::max())
+                ++samplesSinceFit;
+
+            if ((sampleCounter % refitInterval) == 0)
+                refitAbsorption (d, a);
+            if (t == 0 && updateTick)
+                updateFilters (d, a, h);
+
+            subBlock.atmosphere[ti] = atmosphereAmount (d, a);
+            subBlock.lag[ti] = static_cast<float> (((static_cast<double> (d) * b) * a / BassLagSplitter::lagDivisor) * sampleRate);
+            subBlock.dust[ti] = u;
+            subBlock.helmet[ti] = h;
+
+            // The phases stay below 4 pi, where subtracting 2 pi is exact and equals the
+            // floating-point remainder.
+            std::array<float, 4> sines {};
+            for (size_t k = 0; k < gustPhases.size(); ++k)
+            {
+                const double advanced = gustPhases[k] + gustIncrements[k];
+                gustPhases[k] = advanced >= twoPi ? advanced - twoPi : advanced;
+                sines[k] = std::sin (static_cast<float> (gustPhases[k]));
+            }
+            const float m = std::max (0.0f, sines[3]);
+            subBlock.gust[ti] = ((gustBase + gustWeights[0] * sines[0]) + gustWeights[1] * sines[1]) + gustWeights[2] * sines[2]
+                                + gustWeights[3] * m * m;
+
+            helmetAmount[idx] = clamp01 (h);
+            drive[idx] = helmetAmount[idx] * drivePerHelmet + driveBase;
+            dryWetAmount[idx] = clamp01 (w);
+            outputGainDb[idx] = g;
+            bypassAmount[idx] = clamp01 (y);
+
+            ++sampleCounter;
         }
-        const float m = std::max (0.0f, s[3]);
-        const float gust = ((gustBase + gustWeights[0] * s[0]) + gustWeights[1] * s[1]) + gustWeights[2] * s[2]
-                           + gustWeights[3] * m * m;
 
-        for (size_t c = 0; c < static_cast<size_t> (numChannelsInChunk); ++c)
+        const bool stereo = numChannelsInChunk == 2;
+        const auto numChannelsHere = static_cast<size_t> (numChannelsInChunk);
+        const auto allAbove = [n] (const std::array<float, filterUpdateInterval>& values, float threshold) noexcept {
+            for (int t = 0; t < n; ++t)
+                if (! (values[static_cast<size_t> (t)] > threshold))
+                    return false;
+            return true;
+        };
+
+        // Stages that run for both channels at once take the signal interleaved.
+        auto& interleaved = subBlock.interleaved;
+        const auto interleave = [&] {
+            for (int t = 0; t < n; ++t)
+                for (size_t c = 0; c < 2; ++c)
+                    interleaved[2 * static_cast<size_t> (t) + c] = subBlock.signal[c][static_cast<size_t> (t)];
+        };
+        const auto deinterleave = [&] {
+            for (int t = 0; t < n; ++t)
+                for (size_t c = 0; c < 2; ++c)
+                    subBlock.signal[c][static_cast<size_t> (t)] = interleaved[2 * static_cast<size_t> (t) + c];
+        };
+
+        // Input and dry alignment.
+        for (size_t c = 0; c < numChannelsHere; ++c)
         {
-            float x = channels[c][i];
-            if (! std::isfinite (x))
-                x = 0.0f;
+            float* const x = subBlock.signal[c].data();
+            const float* const in = channels[c] + blockStart;
+            float* const dry = dryOut[c].data() + blockStart;
 
-            dryDelays[c].push (x);
-            dryOut[c][idx] = dryDelays[c].read (totalLatency);
+            for (int t = 0; t < n; ++t)
+            {
+                const float v = in[t];
+                x[t] = std::isfinite (v) ? v : 0.0f;
+                dryDelays[c].push (x[t]);
+                dry[t] = dryDelays[c].read (totalLatency);
+            }
+        }
 
+        // Absorption cascade and atmosphere resonances.
+        const bool atmosphereOn = allAbove (subBlock.atmosphere, stageOnThreshold);
+        if (stereo && (! eqFlat || atmosphereOn))
+        {
+            interleave();
             if (! eqFlat)
-                for (auto& section : bandFilters[c])
-                    x = section.processSample (x);
-
-            if (amount > stageOnThreshold)
-            {
-                for (auto& section : atmosphereFilters[c])
-                    x = section.processSample (x);
-            }
-            else if (updateTick)
-            {
-                for (auto& section : atmosphereFilters[c])
-                    section.clear();
-            }
-
-            x = splitters[c].processSample (x, lag);
-
-            if (u > dustOnThreshold)
-            {
-                float q = noise[c].nextSample();
-                q = dustFilters[c][0].processSample (q);
-                q = dustFilters[c][1].processSample (q);
-                x = x + ((gust * q) * u) * dustLevel;
-            }
-            else if (updateTick)
-            {
-                for (auto& section : dustFilters[c])
-                    section.clear();
-            }
-
-            if (h > stageOnThreshold)
-            {
-                for (auto& section : helmetFilters[c])
-                    x = section.processSample (x);
-            }
-            else if (updateTick)
-            {
-                for (auto& section : helmetFilters[c])
-                    section.clear();
-            }
-
-            wetDelays[c].push (x);
-            wetOut[c][idx] = wetDelays[c].read (oversamplerLatency);
-
-            saturationInput[c][i] = x;
+                SimdKernels::biquadCascadeStereo (bandFilters[0].data(), bandFilters[1].data(), numBands, interleaved.data(), n);
+            if (atmosphereOn)
+                SimdKernels::biquadCascadeStereo (atmosphereFilters[0].data(), atmosphereFilters[1].data(), 3, interleaved.data(), n);
+            deinterleave();
+        }
+        else if (! stereo && ! eqFlat)
+        {
+            for (auto& section : bandFilters[0])
+                section.processBlock (subBlock.signal[0].data(), n);
         }
 
-        helmetAmount[idx] = clamp01 (h);
-        drive[idx] = helmetAmount[idx] * drivePerHelmet + driveBase;
-        dryWetAmount[idx] = clamp01 (w);
-        outputGainDb[idx] = g;
-        bypassAmount[idx] = clamp01 (y);
+        if (! (stereo && atmosphereOn))
+        {
+            for (size_t c = 0; c < numChannelsHere; ++c)
+            {
+                float* const x = subBlock.signal[c].data();
+                for (int t = 0; t < n; ++t)
+                {
+                    if (subBlock.atmosphere[static_cast<size_t> (t)] > stageOnThreshold)
+                    {
+                        for (auto& section : atmosphereFilters[c])
+                            x[t] = section.processSample (x[t]);
+                    }
+                    else if (t == 0 && updateTick)
+                    {
+                        for (auto& section : atmosphereFilters[c])
+                            section.clear();
+                    }
+                }
+            }
+        }
 
-        ++sampleCounter;
+        // Bass lag, then dust.
+        for (size_t c = 0; c < numChannelsHere; ++c)
+        {
+            float* const x = subBlock.signal[c].data();
+            splitters[c].processBlock (x, subBlock.lag.data(), x, n);
+
+            for (int t = 0; t < n; ++t)
+            {
+                const auto ti = static_cast<size_t> (t);
+                const float u = subBlock.dust[ti];
+                if (u > dustOnThreshold)
+                {
+                    float q = noise[c].nextSample();
+                    q = dustFilters[c][0].processSample (q);
+                    q = dustFilters[c][1].processSample (q);
+                    x[t] = x[t] + ((subBlock.gust[ti] * q) * u) * dustLevel;
+                }
+                else if (t == 0 && updateTick)
+                {
+                    for (auto& section : dustFilters[c])
+                        section.clear();
+                }
+            }
+        }
+
+        // Helmet colouring.
+        const bool helmetOn = allAbove (subBlock.helmet, stageOnThreshold);
+        if (stereo && helmetOn)
+        {
+            interleave();
+            SimdKernels::biquadCascadeStereo (helmetFilters[0].data(), helmetFilters[1].data(), 4, interleaved.data(), n);
+            deinterleave();
+        }
+        else
+        {
+            for (size_t c = 0; c < numChannelsHere; ++c)
+            {
+                float* const x = subBlock.signal[c].data();
+                for (int t = 0; t < n; ++t)
+                {
+                    if (subBlock.helmet[static_cast<size_t> (t)] > stageOnThreshold)
+                    {
+                        for (auto& section : helmetFilters[c])
+                            x[t] = section.processSample (x[t]);
+                    }
+                    else if (t == 0 && updateTick)
+                    {
+                        for (auto& section : helmetFilters[c])
+                            section.clear();
+                    }
+                }
+            }
+        }
+
+        // Wet alignment and the saturation's input.
+        for (size_t c = 0; c < numChannelsHere; ++c)
+        {
+            const float* const x = subBlock.signal[c].data();
+            float* const wet = wetOut[c].data() + blockStart;
+            float* const saturation = saturationInput[c] + blockStart;
+            for (int t = 0; t < n; ++t)
+            {
+                wetDelays[c].push (x[t]);
+                wet[t] = wetDelays[c].read (oversamplerLatency);
+                saturation[t] = x[t];
+            }
+        }
+
+        blockStart += n;
     }
 
     //==========================================================================
@@ -474,25 +614,39 @@ void PropagationEngine::processChunk (float* const* channels, int numChannelsInC
     //==========================================================================
     // Pass 3: helmet blend, equal-power mix, gain, ceiling, guard and bypass.
     const float* const saturated[maxChannels] = { oversampledBuffer.getReadPointer (0), oversampledBuffer.getReadPointer (1) };
+    // The mix weights and the gain change only while their ramps run; they are recomputed only
+    // when their input moves.
+    float weightsFor = 0.0f, gainFor = 0.0f;
+    float dryWeight = 1.0f, wetWeight = 0.0f, gain = 1.0f;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto idx = static_cast<size_t> (i);
         const float wm = dryWetAmount[idx];
-        float dryWeight = 1.0f, wetWeight = 0.0f;
-        if (wm >= 1.0f)
+        if (i == 0 || ! sameValue (wm, weightsFor))
         {
-            dryWeight = 0.0f;
-            wetWeight = 1.0f;
-        }
-        else if (wm > 0.0f)
-        {
-            const float theta = wm * halfPiF;
-            dryWeight = std::cos (theta);
-            wetWeight = std::sin (theta);
+            weightsFor = wm;
+            dryWeight = 1.0f;
+            wetWeight = 0.0f;
+            if (wm >= 1.0f)
+            {
+                dryWeight = 0.0f;
+                wetWeight = 1.0f;
+            }
+            else if (wm > 0.0f)
+            {
+                const float theta = wm * halfPiF;
+                dryWeight = std::cos (theta);
+                wetWeight = std::sin (theta);
+            }
         }
 
         const float gainDb = outputGainDb[idx];
-        const float gain = std::abs (gainDb) < unityGainThresholdDb ? 1.0f : std::pow (10.0f, gainDb / 20.0f);
+        if (i == 0 || ! sameValue (gainDb, gainFor))
+        {
+            gainFor = gainDb;
+            gain = std::abs (gainDb) < unityGainThresholdDb ? 1.0f : std::pow (10.0f, gainDb / 20.0f);
+        }
         const float blend = helmetAmount[idx];
         const float p = bypassAmount[idx];
 

@@ -229,6 +229,24 @@ private:
     float lastFitDistance = -1.0f;
     float lastFitAtmosphere = -1.0f;
     int samplesSinceFit = 0;
+
+    // Per-sample values of the current sub-block of processChunk (at most one filter-update
+    // interval long), and the signal of each channel as it passes the wet chain, also interleaved
+    // for the stages that run both channels together.
+    struct SubBlock
+    {
+        std::array<float, filterUpdateInterval> atmosphere {}, lag {}, dust {}, helmet {}, gust {};
+        std::array<std::array<float, filterUpdateInterval>, maxChannels> signal {};
+        std::array<float, maxChannels * filterUpdateInterval> interleaved {};
+    };
+    SubBlock subBlock;
+
+    // The inputs of the coefficients the sections hold, so unchanged designs are not redone.
+    bool designsCurrent = false;
+    std::array<float, numBands> designedBandGains {};
+    float designedAmount = 0.0f;
+    float designedHelmet = 0.0f;
+    float designedDustAtmosphere = 0.0f;
 };
 
 } // namespace orukan

@@ -63,9 +63,9 @@ void AirAbsorptionEq::prepare (double newSampleRate)
     rootWeight.resize (at (gridSize));
     totalDb.resize (at (gridSize));
     trialTotalDb.resize (at (gridSize));
-    sectionDb.assign (at (numSections), std::vector<double> (at (gridSize)));
-    trialSectionDb.assign (at (numSections), std::vector<double> (at (gridSize)));
-    sectionDbCurrent = false;
+    shelfDb.resize (at (gridSize));
+    trialShelfDb.resize (at (gridSize));
+    totalDbCurrent = false;
     bandPlusDb.resize (at (gridSize));
     normalMatrix.resize (at (numSections * numSections));
     normalVector.resize (at (numSections));
@@ -128,14 +128,49 @@ void AirAbsorptionEq::bandResponseDb (int band, double gain, double* out) const 
         return;
     }
 
+    double p2 = 0.0, q2 = 0.0;
+    peakingSquares (band, gain, p2, q2);
+    SimdKernels::peakingResponseDb (peakingE.data() + at (band * gridSize), peakingS.data() + at (band * gridSize),
+                                    p2, q2, floorRatio, out, gridSize);
+}
+
+void AirAbsorptionEq::peakingSquares (int band, double gain, double& p2, double& q2) const noexcept
+{
     // 10^(gain / 40) as an exponential, which costs half a power; the fit needs the amplitude
-    // only to double precision, not rounded as the audio's coefficient design rounds it.
-    const double amp = std::exp (gain * amplitudeExponentPerDb);
+    // only to double precision, not rounded as the audio's coefficient design rounds it. A gain
+    // that designs the identity section gives A = 1, so p2 = q2 and the ratio is exactly 1.
+    const double amp = std::abs (gain) < identityGainDb ? 1.0 : std::exp (gain * amplitudeExponentPerDb);
     const double alpha = peakingAlpha[at (band)];
     const double p = alpha * amp;
     const double q = alpha / amp;
-    SimdKernels::peakingResponseDb (peakingE.data() + at (band * gridSize), peakingS.data() + at (band * gridSize),
-                                    p * p, q * q, floorRatio, out, gridSize);
+    p2 = p * p;
+    q2 = q * q;
+}
+
+void AirAbsorptionEq::peakingJacobianRow (int band, double gain, double probedGain, double* row) const noexcept
+{
+    // With a = (alpha A)^2 and b = (alpha / A)^2 at the gain, raising it multiplies A^2 by
+    // rho = 10^(raise / 20), so a becomes a rho and b becomes b / rho. The ratio of the raised
+    // response (e + a rho s) / (e + b s / rho) to (e + a s) / (e + b s) is (1 + sigma) / (1 - sigma),
+    //   sigma = (e s m (a + b / rho) + s^2 a b m (rho + 1) / rho) / (2 e^2 + e s (a + b / rho) (1 + rho) + s^2 a b (rho + 1 / rho)),
+    // m = rho - 1: every term has the sign of the raise, so the small change is found without the
+    // cancellation of subtracting two responses in dB, and with one division and no logarithm.
+    const auto designed = [] (double g) { return std::abs (g) < identityGainDb ? 0.0 : g; };
+    double a = 0.0, b = 0.0;
+    peakingSquares (band, gain, a, b);
+    const double m = std::expm1 (2.0 * amplitudeExponentPerDb * (designed (probedGain) - designed (gain)));
+    const double rho = 1.0 + m;
+    const double ab = a * b;
+    const double sum = a + b / rho;
+
+    SimdKernels::PeakingRaise raise;
+    raise.num1 = m * sum;
+    raise.num2 = ab * m * (rho + 1.0) / rho;
+    raise.den1 = sum * (1.0 + rho);
+    raise.den2 = ab * (rho + 1.0 / rho);
+
+    SimdKernels::peakingRaiseDb (peakingE.data() + at (band * gridSize), peakingS.data() + at (band * gridSize), raise,
+                                 1.0 / (probedGain - gain), rootWeight.data(), row, gridSize);
 }
 
 double AirAbsorptionEq::bandResponseAtDb (int band, double gain, double frequencyHz) const noexcept
@@ -211,17 +246,15 @@ double AirAbsorptionEq::targetWeight (double target) noexcept
     return std::clamp ((target - lowestTargetDb) / weightRampDb, smallestWeight, 1.0);
 }
 
-void AirAbsorptionEq::sumResponses (const double* gains, std::vector<std::vector<double>>& sections, std::vector<double>& total) noexcept
+void AirAbsorptionEq::sumResponses (const double* gains, std::vector<double>& shelf, std::vector<double>& total) noexcept
 {
-    std::fill (total.begin(), total.end(), 0.0);
+    for (int k = 0; k < numPeakBands; ++k)
+        peakingSquares (k, gains[k], sumP2[at (k)], sumQ2[at (k)]);
+    SimdKernels::peakingSumDb (peakingE.data(), peakingS.data(), sumP2.data(), sumQ2.data(), numPeakBands, total.data(), gridSize);
 
-    for (int k = 0; k < numSections; ++k)
-    {
-        auto& section = sections[at (k)];
-        bandResponseDb (k, gains[k], section.data());
-        for (int j = 0; j < gridSize; ++j)
-            total[at (j)] += section[at (j)];
-    }
+    bandResponseDb (shelfSection, gains[shelfSection], shelf.data());
+    for (int j = 0; j < gridSize; ++j)
+        total[at (j)] += shelf[at (j)];
 }
 
 double AirAbsorptionEq::weightedError (const std::vector<double>& total) const noexcept
@@ -257,7 +290,7 @@ void AirAbsorptionEq::fit (double distanceMetres, double atmosphere)
     }
 
     gainDb.fill (0.0);
-    sectionDbCurrent = false;
+    totalDbCurrent = false;
 
     if (largestTarget < minTargetDb)
         return;
@@ -269,9 +302,9 @@ void AirAbsorptionEq::fit (double distanceMetres, double atmosphere)
 
 void AirAbsorptionEq::iterate() noexcept
 {
-    if (! sectionDbCurrent)
-        sumResponses (gainDb.data(), sectionDb, totalDb);
-    sectionDbCurrent = true;
+    if (! totalDbCurrent)
+        sumResponses (gainDb.data(), shelfDb, totalDb);
+    totalDbCurrent = true;
 
     const double error = weightedError (totalDb);
 
@@ -293,12 +326,17 @@ void AirAbsorptionEq::iterate() noexcept
             continue;
         }
 
-        const auto& bandDb = sectionDb[at (k)];
+        if (k != shelfSection)
+        {
+            peakingJacobianRow (k, g, probed, row);
+            continue;
+        }
+
         bandResponseDb (k, probed, bandPlusDb.data());
 
         const double perDb = 1.0 / delta;
         for (int j = 0; j < gridSize; ++j)
-            row[j] = ((bandPlusDb[at (j)] - bandDb[at (j)]) * perDb) * rootWeight[at (j)];
+            row[j] = ((bandPlusDb[at (j)] - shelfDb[at (j)]) * perDb) * rootWeight[at (j)];
     }
 
     // Normal equations J J^T dx = J r, symmetric: each pair once, stored in both places.
@@ -325,18 +363,18 @@ void AirAbsorptionEq::iterate() noexcept
         trialGainDb[at (k)] = std::clamp (gainDb[at (k)] + step[at (k)], minGainDb, upperBoundDb (k));
     }
 
-    sumResponses (trialGainDb.data(), trialSectionDb, trialTotalDb);
+    sumResponses (trialGainDb.data(), trialShelfDb, trialTotalDb);
     const double trialError = weightedError (trialTotalDb);
 
     if (trialError < error)
     {
         std::copy (trialGainDb.begin(), trialGainDb.end(), gainDb.begin());
-        std::swap (sectionDb, trialSectionDb);
+        std::swap (shelfDb, trialShelfDb);
         std::swap (totalDb, trialTotalDb);
         return;
     }
 
-    sectionDbCurrent = false;
+    totalDbCurrent = false;
 
     for (int k = 0; k < numSections; ++k)
         gainDb[at (k)] = std::clamp (gainDb[at (k)] + shortenedStepFraction * step[at (k)], minGainDb, upperBoundDb (k));

@@ -146,7 +146,9 @@ public:
     static double upperBoundDb (int section) noexcept;
 
 private:
-    void sumResponses (const double* gains, std::vector<std::vector<double>>& sections, std::vector<double>& total) noexcept;
+    void peakingSquares (int band, double gain, double& p2, double& q2) const noexcept;
+    void sumResponses (const double* gains, std::vector<double>& shelf, std::vector<double>& total) noexcept;
+    void peakingJacobianRow (int band, double gain, double probedGain, double* row) const noexcept;
     double weightedError (const std::vector<double>& total) const noexcept;
     void iterate() noexcept;
 
@@ -171,13 +173,14 @@ private:
     std::vector<double> totalDb;
     std::vector<double> trialTotalDb;
 
-    // Each section's response at the current and at the trial gains. The responses at the current
-    // gains serve the Jacobian as well as the total, and an accepted trial hands its responses to
-    // the next iteration. That saves up to half the response evaluations of a fit, with results
-    // identical to evaluating every response afresh.
-    std::vector<std::vector<double>> sectionDb;
-    std::vector<std::vector<double>> trialSectionDb;
-    bool sectionDbCurrent = false;
+    // The totals sum the peaking sections as the logarithm of the product of their ratios, and the
+    // Jacobian takes each peaking section's change in closed form, so of the sections' responses
+    // only the shelf's is kept: at the current gains, for its Jacobian row, and at the trial's,
+    // which an accepted trial hands to the next iteration together with its total.
+    std::vector<double> shelfDb;
+    std::vector<double> trialShelfDb;
+    bool totalDbCurrent = false;
+    std::array<double, numPeakBands> sumP2 {}, sumQ2 {};
 
     std::vector<double> bandPlusDb;
     std::vector<double> normalMatrix;

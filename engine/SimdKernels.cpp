@@ -38,6 +38,23 @@ namespace
     }
 
     //==========================================================================
+    // 2 atanh (s) = ln ((1 + s) / (1 - s)) by its odd series 2 (s + s^3 / 3 + ... + s^lastPower / lastPower),
+    // Horner's rule in s^2, the smallest terms first. Value is double or a GCC vector of doubles
+    // (such as __m256d), whose arithmetic operators work lane by lane; the vector travels by
+    // reference, so no function signature depends on the instruction set the caller is built for.
+    template <int lastPower, typename Value>
+    inline __attribute__ ((always_inline)) void twiceAtanh (const Value& s, Value& out) noexcept
+    {
+        static_assert (lastPower >= 5 && lastPower % 2 == 1, "an odd power of at least 5");
+        const Value w = s * s;
+        Value series = w * 0.0 + 1.0 / lastPower;
+#pragma GCC unroll 16
+        for (int power = lastPower - 2; power >= 3; power -= 2)
+            series = series * w + 1.0 / power;
+        out = 2.0 * s + 2.0 * s * (w * series);
+    }
+
+    //==========================================================================
     // Natural logarithm of a positive normal double, to about one unit in the last place.
     //
     // x = 2^k m with m in [sqrt(1/2), sqrt(2)), found with integer operations on the bits: adding
@@ -66,20 +83,8 @@ namespace
         const double k = biasedExponent - (twoTo52 + 1023.0);
 
         const double f = m - 1.0;
-        const double s = f / (2.0 + f);
-        const double w = s * s;
-        double series = 1.0 / 23.0;
-        series = series * w + 1.0 / 21.0;
-        series = series * w + 1.0 / 19.0;
-        series = series * w + 1.0 / 17.0;
-        series = series * w + 1.0 / 15.0;
-        series = series * w + 1.0 / 13.0;
-        series = series * w + 1.0 / 11.0;
-        series = series * w + 1.0 / 9.0;
-        series = series * w + 1.0 / 7.0;
-        series = series * w + 1.0 / 5.0;
-        series = series * w + 1.0 / 3.0;
-        const double lnM = 2.0 * s + 2.0 * s * (w * series);
+        double lnM;
+        twiceAtanh<23> (f / (2.0 + f), lnM);
         return k * ln2 + lnM;
     }
 
@@ -131,6 +136,60 @@ namespace
         {
             const double r = (e[j] + p2 * s[j]) / (e[j] + q2 * s[j]);
             out[j] = dbPerNeper * naturalLog (r > floorRatio ? r : floorRatio);
+        }
+    }
+
+    // Sections are multiplied in groups: a group's numerators and denominators are multiplied
+    // separately and divided once, which needs a fifth of the divisions; groups of six stay far
+    // inside the range of a double for the magnitudes peakingSumDb allows.
+    constexpr int sumGroupSize = 6;
+
+    inline __attribute__ ((always_inline)) void peakingSumDbBody (const double* e, const double* s, const double* p2, const double* q2,
+                                                                  int numBands, int stride, double* out, int begin, int end) noexcept
+    {
+        for (int j = begin; j < end; ++j)
+        {
+            double product = 1.0;
+            for (int first = 0; first < numBands; first += sumGroupSize)
+            {
+                const int last = first + sumGroupSize < numBands ? first + sumGroupSize : numBands;
+                double num = 1.0, den = 1.0;
+                for (int k = first; k < last; ++k)
+                {
+                    const double ek = e[k * stride + j];
+                    const double sk = s[k * stride + j];
+                    num *= ek + p2[k] * sk;
+                    den *= ek + q2[k] * sk;
+                }
+                product *= num / den;
+            }
+            out[j] = dbPerNeper * naturalLog (product);
+        }
+    }
+
+    // The change stays below 0.26 dB, |sigma| <= 0.03, so the series to sigma^13 leaves a
+    // relative error below 1e-21.
+    constexpr int raiseSeriesLastPower = 13;
+
+    // Value as for twiceAtanh.
+    template <typename Value>
+    inline __attribute__ ((always_inline)) void raiseSigma (const Value& e, const Value& s, const PeakingRaise& c, Value& sigma) noexcept
+    {
+        const Value es = e * s;
+        const Value ss = s * s;
+        sigma = (es * c.num1 + ss * c.num2) / (2.0 * e * e + es * c.den1 + ss * c.den2);
+    }
+
+    inline __attribute__ ((always_inline)) void peakingRaiseDbBody (const double* e, const double* s, const PeakingRaise& c, double scale,
+                                                                    const double* weight, double* out, int n) noexcept
+    {
+        const double perNeper = dbPerNeper * scale;
+        for (int j = 0; j < n; ++j)
+        {
+            double sigma, atanh2;
+            raiseSigma (e[j], s[j], c, sigma);
+            twiceAtanh<raiseSeriesLastPower> (sigma, atanh2);
+            out[j] = (perNeper * weight[j]) * atanh2;
         }
     }
 
@@ -321,6 +380,49 @@ namespace
         peakingResponseDbBody (e + j, s + j, p2, q2, floorRatio, out + j, n - j);
     }
 
+    ORUKAN_AVX2_TARGET
+    void peakingSumDbAvx2 (const double* e, const double* s, const double* p2, const double* q2, int numBands, double* out, int n) noexcept
+    {
+        const __m256d one = _mm256_set1_pd (1.0);
+        const __m256d scale = _mm256_set1_pd (dbPerNeper);
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            __m256d product = one;
+            for (int first = 0; first < numBands; first += sumGroupSize)
+            {
+                const int last = first + sumGroupSize < numBands ? first + sumGroupSize : numBands;
+                __m256d num = one, den = one;
+                for (int k = first; k < last; ++k)
+                {
+                    const __m256d ek = _mm256_loadu_pd (e + k * n + j);
+                    const __m256d sk = _mm256_loadu_pd (s + k * n + j);
+                    num = _mm256_mul_pd (num, _mm256_fmadd_pd (_mm256_set1_pd (p2[k]), sk, ek));
+                    den = _mm256_mul_pd (den, _mm256_fmadd_pd (_mm256_set1_pd (q2[k]), sk, ek));
+                }
+                product = _mm256_mul_pd (product, _mm256_div_pd (num, den));
+            }
+            _mm256_storeu_pd (out + j, _mm256_mul_pd (scale, naturalLogAvx2 (product)));
+        }
+        peakingSumDbBody (e, s, p2, q2, numBands, n, out, j, n);
+    }
+
+    ORUKAN_AVX2_TARGET
+    void peakingRaiseDbAvx2 (const double* e, const double* s, const PeakingRaise& c, double scale, const double* weight, double* out,
+                             int n) noexcept
+    {
+        const __m256d perNeper = _mm256_set1_pd (dbPerNeper * scale);
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            __m256d sigma, atanh2;
+            raiseSigma (_mm256_loadu_pd (e + j), _mm256_loadu_pd (s + j), c, sigma);
+            twiceAtanh<raiseSeriesLastPower> (sigma, atanh2);
+            _mm256_storeu_pd (out + j, _mm256_mul_pd (_mm256_mul_pd (perNeper, _mm256_loadu_pd (weight + j)), atanh2));
+        }
+        peakingRaiseDbBody (e + j, s + j, c, scale, weight + j, out + j, n - j);
+    }
+
     // Row a against four rows b at once, four points per step: sixteen partial sums in
     // registers, reduced at the end.
     ORUKAN_AVX2_TARGET
@@ -499,6 +601,24 @@ void peakingResponseDb (const double* e, const double* s, double p2, double q2, 
         return peakingResponseDbAvx2 (e, s, p2, q2, floorRatio, out, n);
 #endif
     peakingResponseDbBaseline (e, s, p2, q2, floorRatio, out, n);
+}
+
+void peakingSumDb (const double* e, const double* s, const double* p2, const double* q2, int numBands, double* out, int n) noexcept
+{
+#if ORUKAN_X86
+    if (usingAvx2())
+        return peakingSumDbAvx2 (e, s, p2, q2, numBands, out, n);
+#endif
+    peakingSumDbBody (e, s, p2, q2, numBands, n, out, 0, n);
+}
+
+void peakingRaiseDb (const double* e, const double* s, const PeakingRaise& c, double scale, const double* weight, double* out, int n) noexcept
+{
+#if ORUKAN_X86
+    if (usingAvx2())
+        return peakingRaiseDbAvx2 (e, s, c, scale, weight, out, n);
+#endif
+    peakingRaiseDbBody (e, s, c, scale, weight, out, n);
 }
 
 void normalEquations (const double* J, const double* v, int unknowns, int points, double* gram, double* rhs) noexcept

@@ -274,7 +274,12 @@ namespace
     }
 } // namespace
 
-void OrukanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+// What both block functions share: denormals off, MIDI cleared, unused channels silenced, silence
+// while not prepared, the parameters handed to the engine once per block, and the block cut into
+// chunks that fit every buffer, each chunk's input copied into dryBuffer before it is handled.
+template <typename ChunkFunction>
+void OrukanAudioProcessor::processInChunks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages,
+                                            ChunkFunction&& processChunk)
 {
     juce::ScopedNoDenormals noDenormals;
     const auto channels = blockChannelsFor (buffer, getTotalNumOutputChannels());
@@ -290,83 +295,57 @@ void OrukanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     engine.setParameters (getParameterSnapshot());
 
-    const int used = channels.used;
-    const float meanScale = 1.0f / static_cast<float> (used);
-
-    // A host block longer than announced is processed in chunks that fit every buffer.
     for (int start = 0; start < channels.samples;)
     {
         const int length = std::min (channels.samples - start, dryBuffer.getNumSamples());
 
-        std::array<float*, 2> pointers {};
-        for (int ch = 0; ch < used; ++ch)
+        std::array<float*, 2> hostChannels {};
+        std::array<float*, 2> dryChannels {};
+        for (int ch = 0; ch < channels.used; ++ch)
         {
             dryBuffer.copyFrom (ch, 0, buffer, ch, start, length);
-            pointers[static_cast<size_t> (ch)] = buffer.getWritePointer (ch) + start;
+            hostChannels[static_cast<size_t> (ch)] = buffer.getWritePointer (ch) + start;
+            dryChannels[static_cast<size_t> (ch)] = dryBuffer.getWritePointer (ch);
         }
 
-        engine.process (pointers.data(), used, length);
+        processChunk (hostChannels.data(), dryChannels.data(), channels.used, length);
+        start += length;
+    }
+}
 
+void OrukanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    processInChunks (buffer, midiMessages, [this] (float* const* host, float* const* dry, int used, int length)
+    {
+        engine.process (host, used, length);
+
+        const float meanScale = 1.0f / static_cast<float> (used);
         for (int i = 0; i < length; ++i)
         {
             float sum = 0.0f;
             for (int ch = 0; ch < used; ++ch)
-                sum += pointers[static_cast<size_t> (ch)][i];
+                sum += host[ch][i];
             analysisScratch[static_cast<size_t> (i)] = sum * meanScale;
         }
 
         pushAnalysisSamples (analysisScratch.data(), length);
 
         // Every processed block feeds the bypass rings, so switching to host bypass continues in time.
-        std::array<const float*, 2> dry {};
-        for (int ch = 0; ch < used; ++ch)
-            dry[static_cast<size_t> (ch)] = dryBuffer.getReadPointer (ch);
-        processBypassDelay (dry.data(), used, length, nullptr);
-
-        start += length;
-    }
+        processBypassDelay (dry, used, length, nullptr);
+    });
 }
 
 void OrukanAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    juce::ScopedNoDenormals noDenormals;
-    const auto channels = blockChannelsFor (buffer, getTotalNumOutputChannels());
-
-    if (! beginBlock (buffer, midiMessages, channels))
-        return;
-
-    if (! prepared || dryBuffer.getNumSamples() == 0)
+    processInChunks (buffer, midiMessages, [this] (float* const* host, float* const* dry, int used, int length)
     {
-        buffer.clear();
-        return;
-    }
+        processBypassDelay (dry, used, length, host);
 
-    // The engine keeps running on a copy of the input, its output unused, so that its delay lines,
-    // filters and ramps stay in time: switching the host bypass off then continues without a jump
-    // back to audio from before the bypass.
-    engine.setParameters (getParameterSnapshot());
-
-    const int used = channels.used;
-    for (int start = 0; start < channels.samples;)
-    {
-        const int length = std::min (channels.samples - start, dryBuffer.getNumSamples());
-
-        std::array<const float*, 2> input {};
-        std::array<float*, 2> output {};
-        std::array<float*, 2> shadow {};
-        for (int ch = 0; ch < used; ++ch)
-        {
-            dryBuffer.copyFrom (ch, 0, buffer, ch, start, length);
-            input[static_cast<size_t> (ch)] = dryBuffer.getReadPointer (ch);
-            output[static_cast<size_t> (ch)] = buffer.getWritePointer (ch) + start;
-            shadow[static_cast<size_t> (ch)] = dryBuffer.getWritePointer (ch);
-        }
-
-        processBypassDelay (input.data(), used, length, output.data());
-        engine.process (shadow.data(), used, length);
-
-        start += length;
-    }
+        // The engine keeps running on the copy of the input, its output unused, so that its delay
+        // lines, filters and ramps stay in time: switching the host bypass off then continues
+        // without a jump back to audio from before the bypass.
+        engine.process (dry, used, length);
+    });
 }
 
 void OrukanAudioProcessor::processBypassDelay (const float* const* input, int numChannels, int numSamples,

@@ -76,6 +76,8 @@ public:
 
 private:
     void cacheParameterPointers();
+    template <typename ChunkFunction>
+    void processInChunks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, ChunkFunction&& processChunk);
     void processBypassDelay (const float* const* input, int numChannels, int numSamples, float* const* output) noexcept;
     void clearAnalysisStream() noexcept;
 

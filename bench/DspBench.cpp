@@ -1,4 +1,4 @@
-#include "ReferenceFit.h"
+#include "bench/ReferenceFit.h"
 
 #include "engine/AirAbsorptionEq.h"
 #include "engine/BassLagSplitter.h"

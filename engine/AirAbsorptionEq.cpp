@@ -1,5 +1,5 @@
-#include "AirAbsorptionEq.h"
-#include "SimdKernels.h"
+#include "engine/AirAbsorptionEq.h"
+#include "engine/SimdKernels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FilterDesign.h"
+#include "engine/FilterDesign.h"
 
 #include <array>
 #include <complex>

@@ -1,6 +1,6 @@
-#include "BassLagSplitter.h"
-#include "FilterDesign.h"
-#include "SimdKernels.h"
+#include "engine/BassLagSplitter.h"
+#include "engine/FilterDesign.h"
+#include "engine/SimdKernels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RingDelay.h"
+#include "engine/RingDelay.h"
 
 #include <vector>
 

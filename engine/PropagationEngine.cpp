@@ -1,5 +1,5 @@
-#include "PropagationEngine.h"
-#include "SimdKernels.h"
+#include "engine/PropagationEngine.h"
+#include "engine/SimdKernels.h"
 
 #include <algorithm>
 #include <cmath>

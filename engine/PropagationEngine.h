@@ -1,11 +1,11 @@
 #pragma once
 
-#include "AirAbsorptionEq.h"
-#include "BassLagSplitter.h"
-#include "Biquad.h"
-#include "Parameters.h"
-#include "PinkNoise.h"
-#include "RingDelay.h"
+#include "engine/AirAbsorptionEq.h"
+#include "engine/BassLagSplitter.h"
+#include "engine/Biquad.h"
+#include "engine/Parameters.h"
+#include "engine/PinkNoise.h"
+#include "engine/RingDelay.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,5 +1,5 @@
-#include "SimdKernels.h"
-#include "Biquad.h"
+#include "engine/SimdKernels.h"
+#include "engine/Biquad.h"
 
 #include <atomic>
 #include <cmath>

@@ -29,8 +29,8 @@ elseif(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     target_link_libraries(orukan_image_libraries INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 
-# Strict warnings on our own sources only; JUCE's headers are treated as system headers.
-set(ORUKAN_WARNING_FLAGS -Wall -Wextra)
+# JUCE's recommended warnings on our own sources only; JUCE's headers are treated as system headers.
+get_target_property(ORUKAN_WARNING_FLAGS juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
 
 function(orukan_own_sources)
     set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${ORUKAN_WARNING_FLAGS}")

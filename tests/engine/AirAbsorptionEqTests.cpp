@@ -1,4 +1,4 @@
-#include "DspTestSignals.h"
+#include "tests/engine/DspTestSignals.h"
 
 #include "engine/AirAbsorptionEq.h"
 #include "engine/Biquad.h"

@@ -1,4 +1,4 @@
-#include "EngineTestHelpers.h"
+#include "tests/engine/EngineTestHelpers.h"
 
 #include "engine/BassLagSplitter.h"
 #include "engine/Biquad.h"

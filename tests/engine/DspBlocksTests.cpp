@@ -1,4 +1,4 @@
-#include "DspTestSignals.h"
+#include "tests/engine/DspTestSignals.h"
 
 #include "engine/BassLagSplitter.h"
 #include "engine/PinkNoise.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DspTestSignals.h"
+#include "tests/engine/DspTestSignals.h"
 
 #include "engine/PropagationEngine.h"
 

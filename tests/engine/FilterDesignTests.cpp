@@ -1,4 +1,4 @@
-#include "DspTestSignals.h"
+#include "tests/engine/DspTestSignals.h"
 
 #include "engine/Biquad.h"
 #include "engine/FilterDesign.h"

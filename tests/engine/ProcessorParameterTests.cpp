@@ -1,4 +1,4 @@
-#include "ProcessorTestHelpers.h"
+#include "tests/engine/ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
 

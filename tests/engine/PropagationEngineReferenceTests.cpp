@@ -1,5 +1,5 @@
-#include "EngineReferenceOutput.h"
-#include "EngineReferenceScenario.h"
+#include "tests/engine/EngineReferenceOutput.h"
+#include "tests/engine/EngineReferenceScenario.h"
 
 #include "engine/SimdKernels.h"
 

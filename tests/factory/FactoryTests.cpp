@@ -1,5 +1,5 @@
-#include "Vst3Module.h"
-#include "support/BundlePath.h"
+#include "tests/factory/Vst3Module.h"
+#include "tests/support/BundlePath.h"
 
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ipluginbase.h"

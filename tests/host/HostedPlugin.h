@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/BundlePath.h"
+#include "tests/support/BundlePath.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

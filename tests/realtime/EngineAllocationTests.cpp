@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "tests/realtime/AllocationCounter.h"
 
 #include "engine/PropagationEngine.h"
 

@@ -69,6 +69,9 @@ public:
     // The host-bypass ring length for a latency: the smallest power of two of at least latency + 8.
     static int bypassRingLength (int latency) noexcept;
 
+    // True while the controls differ from the loaded program (the editor then shows "Custom").
+    bool isPresetModified() const noexcept { return presetModified.load(); }
+
     int getBypassLatency() const noexcept { return bypassLatency; }
     int getPreparedBlockSize() const noexcept { return dryBuffer.getNumSamples(); }
 
@@ -85,12 +88,7 @@ private:
     juce::AudioBuffer<float> dryBuffer;
 
     std::atomic<bool> loadingPreset { false };
-
-public:
-    // Read by the editor, which shows "Custom" while it is set.
     std::atomic<bool> presetModified { false };
-
-private:
     std::atomic<int> currentProgram { 0 };
     bool prepared = false;
 

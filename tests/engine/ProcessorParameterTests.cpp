@@ -148,7 +148,7 @@ TEST (ProcessorParameters, FreshProcessorState)
         EXPECT_FLOAT_EQ (values[i], defaults[i]) << ParameterIds::all[i];
 
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_FALSE (processor.presetModified.load());
+    EXPECT_FALSE (processor.isPresetModified());
 
     const ParameterSnapshot declared;
     for (const auto& s : { processor.getParameterSnapshot(), declared })
@@ -191,7 +191,7 @@ TEST (ProcessorParameters, AnyChangeOutsideALoadMarksThePresetModified)
         OrukanAudioProcessor processor;
         auto* parameter = processor.apvts.getParameter (id);
         parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.1f : 0.9f);
-        EXPECT_TRUE (processor.presetModified.load());
+        EXPECT_TRUE (processor.isPresetModified());
     }
 }
 

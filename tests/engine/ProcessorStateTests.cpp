@@ -57,13 +57,13 @@ TEST (ProcessorPrograms, EveryPresetLoadsItsRow)
         SCOPED_TRACE (index);
         OrukanAudioProcessor processor;
         setPlain (processor, ParameterIds::bypass, 1.0f);
-        ASSERT_TRUE (processor.presetModified.load());
+        ASSERT_TRUE (processor.isPresetModified());
 
         processor.setCurrentProgram (index);
 
         expectPlainValuesNear (plainValues (processor), presetValues (factoryPresets[static_cast<size_t> (index)]));
         EXPECT_EQ (processor.getCurrentProgram(), index);
-        EXPECT_FALSE (processor.presetModified.load());
+        EXPECT_FALSE (processor.isPresetModified());
     }
 }
 
@@ -87,7 +87,7 @@ TEST (ProcessorPrograms, OutOfRangeIndicesChangeNothing)
         processor.setCurrentProgram (outside);
         EXPECT_EQ (plainValues (processor), before) << outside;
         EXPECT_EQ (processor.getCurrentProgram(), 3);
-        EXPECT_TRUE (processor.presetModified.load());
+        EXPECT_TRUE (processor.isPresetModified());
     }
 }
 
@@ -95,13 +95,13 @@ TEST (ProcessorPrograms, ModifyingThenReloadingClearsTheMark)
 {
     OrukanAudioProcessor processor;
     processor.setCurrentProgram (5);
-    EXPECT_FALSE (processor.presetModified.load());
+    EXPECT_FALSE (processor.isPresetModified());
 
     setPlain (processor, ParameterIds::helmet, 0.7f);
-    EXPECT_TRUE (processor.presetModified.load());
+    EXPECT_TRUE (processor.isPresetModified());
 
     processor.setCurrentProgram (5);
-    EXPECT_FALSE (processor.presetModified.load());
+    EXPECT_FALSE (processor.isPresetModified());
     EXPECT_NEAR (processor.getParameterValue (ParameterIds::helmet), 0.0f, 1.0e-6f);
 }
 
@@ -165,7 +165,7 @@ TEST (ProcessorState, RoundTripIntoAFreshProcessor)
     EXPECT_EQ (plainValues (restored), plainValues (original));
     EXPECT_NEAR (restored.getParameterValue (ParameterIds::dust), 0.42f, 1.0e-6f);
     EXPECT_EQ (restored.getCurrentProgram(), 4);
-    EXPECT_TRUE (restored.presetModified.load());
+    EXPECT_TRUE (restored.isPresetModified());
 
     // An unmodified program comes back unmodified.
     OrukanAudioProcessor clean;
@@ -175,7 +175,7 @@ TEST (ProcessorState, RoundTripIntoAFreshProcessor)
     restore (cleanRestored, saveState (clean));
     EXPECT_EQ (plainValues (cleanRestored), plainValues (clean));
     EXPECT_EQ (cleanRestored.getCurrentProgram(), 6);
-    EXPECT_FALSE (cleanRestored.presetModified.load());
+    EXPECT_FALSE (cleanRestored.isPresetModified());
 }
 
 TEST (ProcessorState, ProgramAndMarkAttributes)
@@ -200,7 +200,7 @@ TEST (ProcessorState, ProgramAndMarkAttributes)
         restore (processor, wrapState (juce::String ("<OrukanState version=\"1\" ") + c.attributes + "/>"));
 
         EXPECT_EQ (processor.getCurrentProgram(), c.program);
-        EXPECT_EQ (processor.presetModified.load(), c.modified);
+        EXPECT_EQ (processor.isPresetModified(), c.modified);
         // No parameter tree in the document: the parameters stay as they were.
         EXPECT_NEAR (processor.getParameterValue (ParameterIds::dust), 0.3f, 1.0e-6f);
     }
@@ -213,7 +213,7 @@ TEST (ProcessorState, TagNamesIgnoreLetterCase)
                                         <PARAM id="helmet" value="0.5"/></parameters></orukanSTATE>)"));
 
     EXPECT_EQ (processor.getCurrentProgram(), 2);
-    EXPECT_TRUE (processor.presetModified.load());
+    EXPECT_TRUE (processor.isPresetModified());
     EXPECT_NEAR (processor.getParameterValue (ParameterIds::helmet), 0.5f, 1.0e-6f);
 
     // The restored tree is written back out and read again.
@@ -233,7 +233,7 @@ TEST (ProcessorState, BareParameterTreeKeepsProgramAndMark)
     EXPECT_NEAR (processor.getParameterValue (ParameterIds::distance), 20.0f, 1.0e-4f);
     EXPECT_EQ (processor.getParameterSnapshot().bypass, 1.0f);
     EXPECT_EQ (processor.getCurrentProgram(), 6);
-    EXPECT_FALSE (processor.presetModified.load());
+    EXPECT_FALSE (processor.isPresetModified());
 }
 
 TEST (ProcessorState, ParametersTheDocumentDoesNotNameKeepTheirValues)
@@ -343,7 +343,7 @@ TEST (ProcessorState, RejectedDataChangesNothing)
 
         EXPECT_EQ (plainValues (processor), before);
         EXPECT_EQ (processor.getCurrentProgram(), 2);
-        EXPECT_TRUE (processor.presetModified.load());
+        EXPECT_TRUE (processor.isPresetModified());
     }
 
     OrukanAudioProcessor processor;
@@ -351,7 +351,7 @@ TEST (ProcessorState, RejectedDataChangesNothing)
     processor.setStateInformation (good.getData(), 0);
     processor.setStateInformation (good.getData(), -5);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_FALSE (processor.presetModified.load());
+    EXPECT_FALSE (processor.isPresetModified());
 }
 
 TEST (ProcessorState, LoadingDoesNotMarkTheRestoredValuesModified)
@@ -362,10 +362,10 @@ TEST (ProcessorState, LoadingDoesNotMarkTheRestoredValuesModified)
 
     OrukanAudioProcessor restored;
     restore (restored, block);
-    EXPECT_FALSE (restored.presetModified.load());
+    EXPECT_FALSE (restored.isPresetModified());
 
     setPlain (restored, ParameterIds::bassLag, 0.2f);
-    EXPECT_TRUE (restored.presetModified.load());
+    EXPECT_TRUE (restored.isPresetModified());
 }
 
 } // namespace

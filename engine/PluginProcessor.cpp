@@ -159,13 +159,7 @@ const juce::String OrukanAudioProcessor::getName() const
 
 int OrukanAudioProcessor::bypassRingLength (int latency) noexcept
 {
-    const int required = std::max (1, latency + bypassRingHeadroom);
-    int length = 1;
-
-    while (length < required)
-        length *= 2;
-
-    return length;
+    return RingDelay::lengthFor (latency + bypassRingHeadroom);
 }
 
 void OrukanAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -182,16 +176,10 @@ void OrukanAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     dryBuffer.clear();
 
     analysisScratch.assign (static_cast<size_t> (block), 0.0f);
-    clearAnalysisStream();
+    analysisStream.clear();
 
-    const auto ringLength = static_cast<size_t> (bypassRingLength (bypassLatency));
-    bypassMask = static_cast<int> (ringLength) - 1;
-
-    for (size_t ch = 0; ch < bypassDelay.size(); ++ch)
-    {
-        bypassDelay[ch].assign (ringLength, 0.0f);
-        bypassWriteIndex[ch] = 0;
-    }
+    for (auto& ring : bypassDelays)
+        ring.prepare (bypassRingLength (bypassLatency));
 
     prepared = true;
 }
@@ -205,10 +193,9 @@ void OrukanAudioProcessor::releaseResources()
         dryBuffer.setSize (0, 0);
 
     std::vector<float>().swap (analysisScratch);
-    for (auto& ring : bypassDelay)
-        std::vector<float>().swap (ring);
+    for (auto& ring : bypassDelays)
+        ring.release();
 
-    bypassMask = 0;
     bypassLatency = 0;
     setLatencySamples (0);
 }
@@ -216,13 +203,10 @@ void OrukanAudioProcessor::releaseResources()
 void OrukanAudioProcessor::reset()
 {
     engine.reset();
-    clearAnalysisStream();
+    analysisStream.clear();
 
-    for (size_t ch = 0; ch < bypassDelay.size(); ++ch)
-    {
-        std::fill (bypassDelay[ch].begin(), bypassDelay[ch].end(), 0.0f);
-        bypassWriteIndex[ch] = 0;
-    }
+    for (auto& ring : bypassDelays)
+        ring.clear();
 }
 
 bool OrukanAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -351,7 +335,7 @@ void OrukanAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffe
 void OrukanAudioProcessor::processBypassDelay (const float* const* input, int numChannels, int numSamples,
                                                float* const* output) noexcept
 {
-    if (numChannels <= 0 || numSamples <= 0 || input == nullptr || bypassMask <= 0)
+    if (numChannels <= 0 || numSamples <= 0 || input == nullptr || bypassDelays[0].getLength() == 0)
         return;
 
     for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
@@ -362,91 +346,18 @@ void OrukanAudioProcessor::processBypassDelay (const float* const* input, int nu
             continue;
 
         float* out = output != nullptr ? output[ch] : nullptr;
-        auto& ring = bypassDelay[static_cast<size_t> (ch)];
-        int w = bypassWriteIndex[static_cast<size_t> (ch)];
+        auto& ring = bypassDelays[static_cast<size_t> (ch)];
 
         // The input sample is read before the output sample of the same index is written, so the
         // two may share memory; the ring is longer than the latency, so the delayed sample is intact.
         for (int i = 0; i < numSamples; ++i)
         {
-            const float x = finiteOrZero (in[i]);
-            ring[static_cast<size_t> (w)] = x;
+            ring.push (finiteOrZero (in[i]));
 
             if (out != nullptr)
-            {
-                const float y = bypassLatency == 0 ? x : ring[static_cast<size_t> ((w - bypassLatency) & bypassMask)];
-                out[i] = finiteOrZero (y);
-            }
-
-            w = (w + 1) & bypassMask;
+                out[i] = ring.read (bypassLatency);
         }
-
-        bypassWriteIndex[static_cast<size_t> (ch)] = w;
     }
-}
-
-void OrukanAudioProcessor::pushAnalysisSamples (const float* samples, int count) noexcept
-{
-    int written = 0;
-
-    while (written < count)
-    {
-        int granted = 0;
-        {
-            // The scope publishes the samples to the reader when it ends.
-            const auto scope = analysisFifo.write (count - written);
-            granted = scope.blockSize1 + scope.blockSize2;
-
-            if (granted == 0)
-                break; // full: the newest samples are dropped
-
-            std::copy_n (samples + written, scope.blockSize1, analysisBuffer.data() + scope.startIndex1);
-            std::copy_n (samples + written + scope.blockSize1, scope.blockSize2, analysisBuffer.data() + scope.startIndex2);
-        }
-
-        analysisPublished.fetch_add (static_cast<std::uint64_t> (granted));
-        written += granted;
-    }
-}
-
-int OrukanAudioProcessor::pullAnalysisSamples (float* destination, int maxCount) noexcept
-{
-    // Skip what was published before the stream was last emptied, without delivering it.
-    const auto discardUpTo = analysisDiscardUpTo.load();
-    if (discardUpTo > analysisConsumed)
-    {
-        const auto stale = std::min<std::uint64_t> (discardUpTo - analysisConsumed,
-                                                     static_cast<std::uint64_t> (analysisFifo.getNumReady()));
-        analysisFifo.finishedRead (static_cast<int> (stale));
-        analysisConsumed += stale;
-    }
-
-    const int n = std::min (analysisFifo.getNumReady(), maxCount);
-
-    if (n <= 0)
-        return 0;
-
-    {
-        const auto scope = analysisFifo.read (n);
-        std::copy_n (analysisBuffer.data() + scope.startIndex1, scope.blockSize1, destination);
-        std::copy_n (analysisBuffer.data() + scope.startIndex2, scope.blockSize2, destination + scope.blockSize1);
-    }
-
-    analysisConsumed += static_cast<std::uint64_t> (n);
-    return n;
-}
-
-// Empties the analysis stream from a host thread (prepareToPlay, reset) while the editor's timer
-// may be pulling on the message thread. The host never runs these during a block, so the writer
-// is idle, but the reader is not: resetting the fifo's positions under a pull in progress could
-// hand out slots that are being rewritten, or push the read position past the written data.
-// Instead only the writer ever moves the write position and only the reader the read position:
-// here we record how many samples have been published so far, and the reader's next pull skips
-// exactly those before it delivers anything. No lock, no wait, and both positions stay within
-// the ring; a pull already under way delivers complete samples published before the emptying.
-void OrukanAudioProcessor::clearAnalysisStream() noexcept
-{
-    analysisDiscardUpTo.store (analysisPublished.load());
 }
 
 double OrukanAudioProcessor::getTailLengthSeconds() const

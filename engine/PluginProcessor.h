@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/AnalysisStream.h"
 #include "engine/Parameters.h"
 #include "engine/Presets.h"
 #include "engine/PropagationEngine.h"
+#include "engine/RingDelay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -59,10 +61,10 @@ public:
     // The analysis stream: the per-sample mean of the processed output channels, written on the
     // audio thread, read by the editor's timer. push drops what does not fit; pull moves up to
     // maxCount waiting samples, oldest first, and returns how many.
-    void pushAnalysisSamples (const float* samples, int count) noexcept;
-    int pullAnalysisSamples (float* destination, int maxCount) noexcept;
+    void pushAnalysisSamples (const float* samples, int count) noexcept { analysisStream.push (samples, count); }
+    int pullAnalysisSamples (float* destination, int maxCount) noexcept { return analysisStream.pull (destination, maxCount); }
 
-    static constexpr int analysisCapacity = 8192;
+    static constexpr int analysisCapacity = AnalysisStream::capacity;
     static constexpr int minimumBlockSize = 8192;
     static constexpr int bypassRingHeadroom = 8;
 
@@ -82,7 +84,6 @@ private:
     template <typename ChunkFunction>
     void processInChunks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, ChunkFunction&& processChunk);
     void processBypassDelay (const float* const* input, int numChannels, int numSamples, float* const* output) noexcept;
-    void clearAnalysisStream() noexcept;
 
     PropagationEngine engine;
     juce::AudioBuffer<float> dryBuffer;
@@ -101,21 +102,12 @@ private:
     std::atomic<float>* outputGainParam = nullptr;
     std::atomic<float>* bypassParam = nullptr;
 
-    std::array<std::vector<float>, 2> bypassDelay;
-    std::array<int, 2> bypassWriteIndex {};
-    int bypassMask = 0;
+    // The input delayed by the latency, for the host's bypass.
+    std::array<RingDelay, 2> bypassDelays;
     int bypassLatency = 0;
 
     std::vector<float> analysisScratch;
-    juce::AbstractFifo analysisFifo { analysisCapacity };
-    std::array<float, analysisCapacity> analysisBuffer {};
-
-    // Emptying the stream without touching the reader's position: the writer counts every sample
-    // it publishes; emptying records that count, and the reader first skips everything published
-    // up to it. See clearAnalysisStream.
-    std::atomic<std::uint64_t> analysisPublished { 0 };
-    std::atomic<std::uint64_t> analysisDiscardUpTo { 0 };
-    std::uint64_t analysisConsumed = 0; // reader only
+    AnalysisStream analysisStream;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrukanAudioProcessor)
 };

@@ -19,13 +19,17 @@ public:
         it. The only operation that allocates. */
     void prepare (int minLength)
     {
-        const int wanted = std::max (minLength, 2);
-        int length = 2;
-        while (length < wanted && length < maxLength)
-            length <<= 1;
-
+        const int length = lengthFor (minLength);
         buffer.assign (static_cast<size_t> (length), 0.0f);
         mask = length - 1;
+        writeIndex = 0;
+    }
+
+    /** Frees the storage; push and read must not be called until the next prepare. */
+    void release()
+    {
+        std::vector<float>().swap (buffer);
+        mask = 0;
         writeIndex = 0;
     }
 
@@ -44,6 +48,15 @@ public:
     float read (int delay) const noexcept
     {
         return buffer[static_cast<size_t> ((writeIndex - 1 - delay) & mask)];
+    }
+
+    /** The length prepare (minLength) gives. */
+    static constexpr int lengthFor (int minLength) noexcept
+    {
+        int length = 2;
+        while (length < minLength && length < maxLength)
+            length <<= 1;
+        return length;
     }
 
     int getLength() const noexcept { return static_cast<int> (buffer.size()); }

@@ -14,4 +14,4 @@ cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOR
 cmake --build "$build_dir" --target orukan_unit_tests --parallel "$(nproc)"
 
 TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
-    "$build_dir/tests/orukan_unit_tests" --gtest_filter='ProcessorAnalysisStream.*:ProcessorState.*'
+    "$build_dir/tests/orukan_unit_tests" --gtest_filter='AnalysisStream.*:ProcessorAnalysisStream.*:ProcessorState.*'

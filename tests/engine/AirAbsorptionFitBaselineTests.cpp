@@ -59,7 +59,7 @@ TEST_P (FitAgainstReference, EveryGainMatchesTheStraightforwardFitWithinAMicrode
 }
 
 INSTANTIATE_TEST_SUITE_P (BothInstructionSets, FitAgainstReference, testing::Values (false, true),
-                          [] (const testing::TestParamInfo<bool>& info) { return info.param ? "Baseline" : "Dispatched"; });
+                          [] (const testing::TestParamInfo<bool>& paramInfo) { return paramInfo.param ? "Baseline" : "Dispatched"; });
 
 TEST (SimdKernels, DecibelsOfAPowerRatioMatchTheLibraryLogarithm)
 {

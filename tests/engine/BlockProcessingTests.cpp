@@ -98,7 +98,7 @@ TEST_P (BlockProcessing, StereoCascadeEqualsSectionBySectionBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothInstructionSets, BlockProcessing, testing::Values (false, true),
-                          [] (const testing::TestParamInfo<bool>& info) { return info.param ? "Baseline" : "Dispatched"; });
+                          [] (const testing::TestParamInfo<bool>& paramInfo) { return paramInfo.param ? "Baseline" : "Dispatched"; });
 
 } // namespace
 } // namespace orukan

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <random>
-#include <thread>
 
 namespace orukan
 {
@@ -357,35 +355,6 @@ TEST (ProcessorHostBypass, TogglingEitherWayLeavesNoJump)
         ASSERT_EQ (output[static_cast<size_t> (i)], i >= latency ? signal[static_cast<size_t> (i - latency)] : 0.0f) << i;
 }
 
-TEST (ProcessorAnalysisStream, PushesDropWhatDoesNotFitAndPullsTakeAtMostTheirCount)
-{
-    OrukanAudioProcessor processor;
-    std::vector<float> samples (7500);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float> (i);
-
-    processor.pushAnalysisSamples (samples.data(), 7500);
-    processor.pushAnalysisSamples (samples.data(), 1000);
-
-    std::vector<float> out (9000);
-    EXPECT_EQ (processor.pullAnalysisSamples (out.data(), 0), 0);
-    EXPECT_EQ (processor.pullAnalysisSamples (out.data(), -4), 0);
-
-    int total = 0;
-    while (const int n = processor.pullAnalysisSamples (out.data() + total, 1024))
-    {
-        EXPECT_LE (n, 1024);
-        total += n;
-    }
-    EXPECT_EQ (total, 7500 + 691);
-    EXPECT_EQ (out[7499], 7499.0f);
-    EXPECT_EQ (out[7500], 0.0f);
-    EXPECT_EQ (out[8190], 690.0f);
-
-    processor.pushAnalysisSamples (samples.data(), 300);
-    EXPECT_EQ (processor.pullAnalysisSamples (out.data(), 1024), 300);
-}
-
 TEST (ProcessorAnalysisStream, PrepareAndResetEmptyIt)
 {
     OrukanAudioProcessor processor;
@@ -409,58 +378,6 @@ TEST (ProcessorAnalysisStream, PrepareAndResetEmptyIt)
     processor.pushAnalysisSamples (fresh.data(), 50);
     processor.releaseResources();
     EXPECT_EQ (processor.pullAnalysisSamples (out.data(), 1024), 50);
-}
-
-// The editor pulls on its own thread while the audio thread pushes and a host thread empties the
-// stream between blocks: every delivery is complete, in order, and never more than asked for.
-TEST (ProcessorAnalysisStream, ConcurrentReaderSeesOnlyWholeOrderedSamples)
-{
-    OrukanAudioProcessor processor;
-    std::atomic<bool> done { false };
-    std::atomic<int> failures { 0 };
-    std::atomic<long> delivered { 0 };
-
-    std::thread reader ([&]
-    {
-        std::vector<float> out (1024);
-        float last = -1.0f;
-        std::mt19937 random (3);
-        while (! done.load())
-        {
-            const int maxCount = static_cast<int> (random() % 1025);
-            const int n = processor.pullAnalysisSamples (out.data(), maxCount);
-            if (n > maxCount || n < 0)
-                ++failures;
-            for (int i = 0; i < n; ++i)
-            {
-                // Samples carry their sequence number: a torn or stale slot breaks the order.
-                if (! (out[static_cast<size_t> (i)] > last))
-                    ++failures;
-                last = out[static_cast<size_t> (i)];
-            }
-            delivered += n;
-        }
-    });
-
-    std::vector<float> block (256);
-    float next = 0.0f;
-    for (int b = 0; b < 20000; ++b)
-    {
-        for (auto& x : block)
-            x = next++;
-        processor.pushAnalysisSamples (block.data(), static_cast<int> (block.size()));
-
-        if (b % 97 == 0)
-            processor.reset();
-        if (b % 50 == 0)
-            std::this_thread::yield();
-    }
-
-    done.store (true);
-    reader.join();
-
-    EXPECT_EQ (failures.load(), 0);
-    EXPECT_GT (delivered.load(), 0);
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST_P (PropagationEngineReference, AutomatedRunsMatchTheStraightforwardChain)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothInstructionSets, PropagationEngineReference, testing::Values (false, true),
-                          [] (const testing::TestParamInfo<bool>& info) { return info.param ? "Baseline" : "Dispatched"; });
+                          [] (const testing::TestParamInfo<bool>& paramInfo) { return paramInfo.param ? "Baseline" : "Dispatched"; });
 
 } // namespace
 } // namespace orukan

@@ -33,14 +33,14 @@ public:
     void clear() noexcept;
 
 private:
-    juce::AbstractFifo fifo { capacity };
-    std::array<float, capacity> buffer {};
+    juce::AbstractFifo fifo{capacity};
+    std::array<float, capacity> buffer{};
 
     // Emptying without touching the reader's position: the writer counts every sample it
     // publishes; clear records that count, and the reader first skips everything published up
     // to it. See clear().
-    std::atomic<std::uint64_t> published { 0 };
-    std::atomic<std::uint64_t> discardUpTo { 0 };
+    std::atomic<std::uint64_t> published{0};
+    std::atomic<std::uint64_t> discardUpTo{0};
     std::uint64_t consumed = 0; // reader only
 };
 

@@ -10,21 +10,11 @@ namespace orukan
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925;
-    constexpr float halfPiF = 1.5707964f;
-
     float clamp01 (float x) noexcept { return std::clamp (x, 0.0f, 1.0f); }
 
     // Equal as designs see them: the same value, or both not a number (a design input that is not a
     // number gives the same result every time).
     bool sameValue (float x, float y) noexcept { return x == y || (std::isnan (x) && std::isnan (y)); }
-
-    template <size_t n>
-    void copyCoefficients (const std::array<Biquad, n>& from, std::array<Biquad, n>& to) noexcept
-    {
-        for (size_t k = 0; k < n; ++k)
-            to[k].setCoefficients (from[k].b0, from[k].b1, from[k].b2, from[k].a1, from[k].a2);
-    }
 
     float parameterValue (const ParameterSnapshot& s, int index) noexcept
     {
@@ -62,6 +52,7 @@ void PropagationEngine::prepare (double newSampleRate, int newMaxBlockSize, int 
     absorptionEq.prepare (sampleRate);
     for (auto& splitter : splitters)
         splitter.prepare (sampleRate);
+    dust.prepare (sampleRate);
 
     // Half-band equiripple FIR at maximum quality with integer latency, so that the wet and dry
     // paths can be aligned with whole-sample delays.
@@ -186,19 +177,12 @@ void PropagationEngine::reset() noexcept
         splitters[c].reset();
         dryDelays[c].clear();
         wetDelays[c].clear();
-        for (auto& s : bandFilters[c])
-            s.clear();
-        for (auto& s : atmosphereFilters[c])
-            s.clear();
-        for (auto& s : helmetFilters[c])
-            s.clear();
-        for (auto& s : dustFilters[c])
-            s.clear();
-        noise[c].setSeed (noiseSeeds[c]);
     }
 
-    for (size_t k = 0; k < gustPhases.size(); ++k)
-        gustPhases[k] = gustStartPhases[k];
+    absorption.clear();
+    atmosphereResonances.clear();
+    helmetColouring.clear();
+    dust.reset();
 
     sampleCounter = 0;
 
@@ -251,7 +235,7 @@ float PropagationEngine::atmosphereAmount (float distance, float atmosphere) noe
 void PropagationEngine::designPeak (Biquad& section, float frequencyHz, float gainDb, float q, float frequencyCap) const noexcept
 {
     // A peak of no gain is exactly the identity; designing it would leave rounding residue.
-    if (std::abs (gainDb) < unityGainThresholdDb)
+    if (std::abs (gainDb) < OutputStage::unityGainThresholdDb)
     {
         section.setIdentity();
         return;
@@ -284,6 +268,7 @@ void PropagationEngine::updateFilters (float distance, float atmosphere, float h
 
     // Band cascade from the gains in use, so ramped refits reach the audio in 16-sample steps.
     bool flat = true;
+    bool changed = false;
     for (size_t band = 0; band < static_cast<size_t> (numBands); ++band)
     {
         const float gain = bandGains[band];
@@ -291,8 +276,8 @@ void PropagationEngine::updateFilters (float distance, float atmosphere, float h
         {
             float b0, b1, b2, a1, a2;
             absorptionEq.getCoefficientsForGain (static_cast<int> (band), gain, b0, b1, b2, a1, a2);
-            for (auto& channelBands : bandFilters)
-                channelBands[band].setCoefficients (b0, b1, b2, a1, a2);
+            absorption.designSection (band).setCoefficients (b0, b1, b2, a1, a2);
+            changed = true;
             designedBandGains[band] = gain;
         }
 
@@ -300,11 +285,12 @@ void PropagationEngine::updateFilters (float distance, float atmosphere, float h
             flat = false;
     }
 
+    if (changed)
+        absorption.shareDesign();
+
     // The skipped cascade restarts from silence, not from state it held when it was last used.
     if (flat && ! eqFlat)
-        for (auto& channelBands : bandFilters)
-            for (auto& s : channelBands)
-                s.clear();
+        absorption.clear();
     eqFlat = flat;
 
     const float amount = atmosphereAmount (distance, atmosphere);
@@ -314,32 +300,36 @@ void PropagationEngine::updateFilters (float distance, float atmosphere, float h
 
     if (redesignAll || ! sameValue (amount, designedAmount))
     {
-        for (size_t k = 0; k < 3; ++k)
+        for (size_t k = 0; k < std::size (atmospherePeaks); ++k)
         {
             const auto& p = atmospherePeaks[k];
-            designPeak (atmosphereFilters[0][k], p.frequencyHz, p.gainDbPerUnit * amount, p.q, cap);
+            designPeak (atmosphereResonances.designSection (k), p.frequencyHz, p.gainDbPerUnit * amount, p.q, cap);
         }
-        copyCoefficients (atmosphereFilters[0], atmosphereFilters[1]);
+        atmosphereResonances.shareDesign();
         designedAmount = amount;
     }
 
     if (redesignAll || ! sameValue (helmet, designedHelmet))
     {
-        for (size_t k = 0; k < 3; ++k)
+        for (size_t k = 0; k < std::size (helmetPeaks); ++k)
         {
             const auto& p = helmetPeaks[k];
-            designPeak (helmetFilters[0][k], p.frequencyHz, p.gainDbPerUnit * helmet, p.q, cap);
+            designPeak (helmetColouring.designSection (k), p.frequencyHz, p.gainDbPerUnit * helmet, p.q, cap);
         }
-        designLowPass (helmetFilters[0][3], helmetLowPassOpenHz * std::pow (helmetLowPassRatio, h), cap);
-        copyCoefficients (helmetFilters[0], helmetFilters[1]);
+        designLowPass (helmetColouring.designSection (helmetLowPassSection),
+                       helmetLowPassOpenHz * std::pow (helmetLowPassRatio, h), cap);
+        helmetColouring.shareDesign();
         designedHelmet = helmet;
     }
 
     if (redesignAll || ! sameValue (a, designedDustAtmosphere))
     {
-        designHighPass (dustFilters[0][0], dustHighPassHz + dustHighPassPerAtmosphere * a, cap);
-        designLowPass (dustFilters[0][1], dustLowPassHz + dustLowPassPerAtmosphere * a, cap);
-        copyCoefficients (dustFilters[0], dustFilters[1]);
+        auto& band = dust.bandPass();
+        designHighPass (band.designSection (DustNoise::highPassSection),
+                        DustNoise::highPassHz + DustNoise::highPassPerAtmosphere * a, cap);
+        designLowPass (band.designSection (DustNoise::lowPassSection),
+                       DustNoise::lowPassHz + DustNoise::lowPassPerAtmosphere * a, cap);
+        band.shareDesign();
         designedDustAtmosphere = a;
     }
 }
@@ -351,336 +341,169 @@ void PropagationEngine::setBandGainsForTest (const std::array<float, numBands>& 
 }
 
 //==============================================================================
-float PropagationEngine::softCeiling (float x) noexcept
-{
-    const float magnitude = std::abs (x);
-    if (! (magnitude > ceilingKnee))
-        return x;
-
-    const float limited = ceilingKnee + ceilingRange * std::tanh ((magnitude - ceilingKnee) / ceilingRange);
-    return std::copysign (limited, x);
-}
-
+// Sub-blocks end where the 16-sample schedule ticks, so a coefficient update (and the clearing of
+// idle stages) can only fall on a sub-block's first sample: each stage then runs over the whole
+// sub-block with fixed coefficients, and the bass-lag low-pass computes the sub-block's outputs
+// together. Every sample still sees exactly the operations, in the same order, of a
+// sample-by-sample chain.
 void PropagationEngine::processChunk (float* const* channels, int numChannelsInChunk, int numSamples) noexcept
 {
-    std::array<double, 4> gustIncrements {};
-    for (size_t k = 0; k < gustIncrements.size(); ++k)
-        gustIncrements[k] = twoPi * gustFrequencies[k] / sampleRate;
-
-    float* const saturationInput[maxChannels] = { oversampledBuffer.getWritePointer (0), oversampledBuffer.getWritePointer (1) };
-
-    //==========================================================================
-    // Pass 1: ramps, schedule and the wet chain up to the saturation, in sub-blocks that end where
-    // the 16-sample schedule ticks. A coefficient update (and the clearing of idle stages) can then
-    // only fall on a sub-block's first sample, so each stage runs over the whole sub-block with
-    // fixed coefficients, and the bass-lag low-pass computes the sub-block's outputs together.
-    // Every sample still sees exactly the operations, in the same order, of a sample-by-sample
-    // chain.
-    for (int blockStart = 0; blockStart < numSamples;)
+    for (int start = 0; start < numSamples;)
     {
-        const int untilTick = filterUpdateInterval - static_cast<int> (sampleCounter % filterUpdateInterval);
-        const int n = std::min (untilTick, numSamples - blockStart);
-        const bool updateTick = (sampleCounter % filterUpdateInterval) == 0; // on the first sample only
+        const int phase = static_cast<int> (sampleCounter % filterUpdateInterval);
+        const int n = std::min (filterUpdateInterval - phase, numSamples - start);
+        const bool updateTick = phase == 0; // on the sub-block's first sample only
 
-        // Control, sample by sample: ramps, refit and filter update, and what the chain needs.
+        advanceControls (start, n, updateTick);
+        readInput (channels, numChannelsInChunk, start, n);
+        runWetChain (numChannelsInChunk, n, updateTick);
+        storeWet (numChannelsInChunk, start, n);
+        start += n;
+    }
+
+    saturate (numChannelsInChunk, numSamples);
+
+    const float* const dry[maxChannels] = { dryOut[0].data(), dryOut[1].data() };
+    const float* const wet[maxChannels] = { wetOut[0].data(), wetOut[1].data() };
+    const float* const saturated[maxChannels] = { oversampledBuffer.getReadPointer (0), oversampledBuffer.getReadPointer (1) };
+    OutputStage::process (dry, wet, saturated,
+                          { helmetAmount.data(), dryWetAmount.data(), outputGainDb.data(), bypassAmount.data() },
+                          channels, numChannelsInChunk, numSamples);
+}
+
+// Sample by sample: the ramps, the refit and filter update on their schedules, and the control
+// values the chain reads, for the sub-block and for the chunk's later passes.
+void PropagationEngine::advanceControls (int start, int n, bool updateTick) noexcept
+{
+    for (int t = 0; t < n; ++t)
+    {
+        const auto idx = static_cast<size_t> (start + t);
+        const auto ti = static_cast<size_t> (t);
+        const float d = parameterSmoothers[distanceIndex].getNextValue();
+        const float a = parameterSmoothers[atmosphereIndex].getNextValue();
+        const float u = parameterSmoothers[dustIndex].getNextValue();
+        const float b = parameterSmoothers[bassLagIndex].getNextValue();
+        const float h = parameterSmoothers[helmetIndex].getNextValue();
+        const float w = parameterSmoothers[dryWetIndex].getNextValue();
+        const float g = parameterSmoothers[outputGainIndex].getNextValue();
+        const float y = parameterSmoothers[bypassIndex].getNextValue();
+
+        for (size_t band = 0; band < static_cast<size_t> (numBands); ++band)
+            bandGains[band] = bandGainSmoothers[band].getNextValue();
+
+        // Saturates rather than wrapping after ~12 h without a fit, so the next move still refits.
+        if (samplesSinceFit < std::numeric_limits<int>::max())
+            ++samplesSinceFit;
+
+        if ((sampleCounter % refitInterval) == 0)
+            refitAbsorption (d, a);
+        if (t == 0 && updateTick)
+            updateFilters (d, a, h);
+
+        subBlock.atmosphere[ti] = atmosphereAmount (d, a);
+        subBlock.lag[ti] = static_cast<float> (((static_cast<double> (d) * b) * a / BassLagSplitter::lagDivisor) * sampleRate);
+        subBlock.dust[ti] = u;
+        subBlock.helmet[ti] = h;
+        subBlock.gust[ti] = dust.nextGust();
+
+        helmetAmount[idx] = clamp01 (h);
+        drive[idx] = helmetAmount[idx] * drivePerHelmet + driveBase;
+        dryWetAmount[idx] = clamp01 (w);
+        outputGainDb[idx] = g;
+        bypassAmount[idx] = clamp01 (y);
+
+        ++sampleCounter;
+    }
+}
+
+// Non-finite input becomes silence; the dry copy is delayed by the whole latency.
+void PropagationEngine::readInput (const float* const* channels, int numChannelsInChunk, int start, int n) noexcept
+{
+    for (size_t c = 0; c < static_cast<size_t> (numChannelsInChunk); ++c)
+    {
+        float* const x = subBlock.signal[c].data();
+        const float* const in = channels[c] + start;
+        float* const dryAligned = dryOut[c].data() + start;
+
         for (int t = 0; t < n; ++t)
         {
-            const auto idx = static_cast<size_t> (blockStart + t);
-            const auto ti = static_cast<size_t> (t);
-            const float d = parameterSmoothers[distanceIndex].getNextValue();
-            const float a = parameterSmoothers[atmosphereIndex].getNextValue();
-            const float u = parameterSmoothers[dustIndex].getNextValue();
-            const float b = parameterSmoothers[bassLagIndex].getNextValue();
-            const float h = parameterSmoothers[helmetIndex].getNextValue();
-            const float w = parameterSmoothers[dryWetIndex].getNextValue();
-            const float g = parameterSmoothers[outputGainIndex].getNextValue();
-            const float y = parameterSmoothers[bypassIndex].getNextValue();
-
-            for (size_t band = 0; band < static_cast<size_t> (numBands); ++band)
-                bandGains[band] = bandGainSmoothers[band].getNextValue();
-
-            // Saturates rather than wrapping after ~12 h without a fit, so the next move still refits.
-            if (samplesSinceFit < std::numeric_limits<int>::max())
-                ++samplesSinceFit;
-
-            if ((sampleCounter % refitInterval) == 0)
-                refitAbsorption (d, a);
-            if (t == 0 && updateTick)
-                updateFilters (d, a, h);
-
-            subBlock.atmosphere[ti] = atmosphereAmount (d, a);
-            subBlock.lag[ti] = static_cast<float> (((static_cast<double> (d) * b) * a / BassLagSplitter::lagDivisor) * sampleRate);
-            subBlock.dust[ti] = u;
-            subBlock.helmet[ti] = h;
-
-            // The phases stay below 4 pi, where subtracting 2 pi is exact and equals the
-            // floating-point remainder.
-            std::array<float, 4> sines {};
-            for (size_t k = 0; k < gustPhases.size(); ++k)
-            {
-                const double advanced = gustPhases[k] + gustIncrements[k];
-                gustPhases[k] = advanced >= twoPi ? advanced - twoPi : advanced;
-                sines[k] = std::sin (static_cast<float> (gustPhases[k]));
-            }
-            const float m = std::max (0.0f, sines[3]);
-            subBlock.gust[ti] = ((gustBase + gustWeights[0] * sines[0]) + gustWeights[1] * sines[1]) + gustWeights[2] * sines[2]
-                                + gustWeights[3] * m * m;
-
-            helmetAmount[idx] = clamp01 (h);
-            drive[idx] = helmetAmount[idx] * drivePerHelmet + driveBase;
-            dryWetAmount[idx] = clamp01 (w);
-            outputGainDb[idx] = g;
-            bypassAmount[idx] = clamp01 (y);
-
-            ++sampleCounter;
+            const float v = in[t];
+            x[t] = std::isfinite (v) ? v : 0.0f;
+            dryDelays[c].push (x[t]);
+            dryAligned[t] = dryDelays[c].read (totalLatency);
         }
-
-        const bool stereo = numChannelsInChunk == 2;
-        const auto numChannelsHere = static_cast<size_t> (numChannelsInChunk);
-        const auto allAbove = [n] (const std::array<float, filterUpdateInterval>& values, float threshold) noexcept {
-            for (int t = 0; t < n; ++t)
-                if (! (values[static_cast<size_t> (t)] > threshold))
-                    return false;
-            return true;
-        };
-
-        // Stages that run for both channels at once take the signal interleaved.
-        auto& interleaved = subBlock.interleaved;
-        const auto interleave = [&] {
-            for (int t = 0; t < n; ++t)
-                for (size_t c = 0; c < 2; ++c)
-                    interleaved[2 * static_cast<size_t> (t) + c] = subBlock.signal[c][static_cast<size_t> (t)];
-        };
-        const auto deinterleave = [&] {
-            for (int t = 0; t < n; ++t)
-                for (size_t c = 0; c < 2; ++c)
-                    subBlock.signal[c][static_cast<size_t> (t)] = interleaved[2 * static_cast<size_t> (t) + c];
-        };
-
-        // Input and dry alignment.
-        for (size_t c = 0; c < numChannelsHere; ++c)
-        {
-            float* const x = subBlock.signal[c].data();
-            const float* const in = channels[c] + blockStart;
-            float* const dry = dryOut[c].data() + blockStart;
-
-            for (int t = 0; t < n; ++t)
-            {
-                const float v = in[t];
-                x[t] = std::isfinite (v) ? v : 0.0f;
-                dryDelays[c].push (x[t]);
-                dry[t] = dryDelays[c].read (totalLatency);
-            }
-        }
-
-        // Absorption cascade and atmosphere resonances.
-        const bool atmosphereOn = allAbove (subBlock.atmosphere, stageOnThreshold);
-        if (stereo && (! eqFlat || atmosphereOn))
-        {
-            interleave();
-            if (! eqFlat)
-                SimdKernels::biquadCascadeStereo (bandFilters[0].data(), bandFilters[1].data(), numBands, interleaved.data(), n);
-            if (atmosphereOn)
-                SimdKernels::biquadCascadeStereo (atmosphereFilters[0].data(), atmosphereFilters[1].data(), 3, interleaved.data(), n);
-            deinterleave();
-        }
-        else if (! stereo && ! eqFlat)
-        {
-            for (auto& section : bandFilters[0])
-                section.processBlock (subBlock.signal[0].data(), n);
-        }
-
-        if (! (stereo && atmosphereOn))
-        {
-            for (size_t c = 0; c < numChannelsHere; ++c)
-            {
-                float* const x = subBlock.signal[c].data();
-                for (int t = 0; t < n; ++t)
-                {
-                    if (subBlock.atmosphere[static_cast<size_t> (t)] > stageOnThreshold)
-                    {
-                        for (auto& section : atmosphereFilters[c])
-                            x[t] = section.processSample (x[t]);
-                    }
-                    else if (t == 0 && updateTick)
-                    {
-                        for (auto& section : atmosphereFilters[c])
-                            section.clear();
-                    }
-                }
-            }
-        }
-
-        // Bass lag, then dust.
-        for (size_t c = 0; c < numChannelsHere; ++c)
-        {
-            float* const x = subBlock.signal[c].data();
-            splitters[c].processBlock (x, subBlock.lag.data(), x, n);
-
-            for (int t = 0; t < n; ++t)
-            {
-                const auto ti = static_cast<size_t> (t);
-                const float u = subBlock.dust[ti];
-                if (u > dustOnThreshold)
-                {
-                    float q = noise[c].nextSample();
-                    q = dustFilters[c][0].processSample (q);
-                    q = dustFilters[c][1].processSample (q);
-                    x[t] = x[t] + ((subBlock.gust[ti] * q) * u) * dustLevel;
-                }
-                else if (t == 0 && updateTick)
-                {
-                    for (auto& section : dustFilters[c])
-                        section.clear();
-                }
-            }
-        }
-
-        // Helmet colouring.
-        const bool helmetOn = allAbove (subBlock.helmet, stageOnThreshold);
-        if (stereo && helmetOn)
-        {
-            interleave();
-            SimdKernels::biquadCascadeStereo (helmetFilters[0].data(), helmetFilters[1].data(), 4, interleaved.data(), n);
-            deinterleave();
-        }
-        else
-        {
-            for (size_t c = 0; c < numChannelsHere; ++c)
-            {
-                float* const x = subBlock.signal[c].data();
-                for (int t = 0; t < n; ++t)
-                {
-                    if (subBlock.helmet[static_cast<size_t> (t)] > stageOnThreshold)
-                    {
-                        for (auto& section : helmetFilters[c])
-                            x[t] = section.processSample (x[t]);
-                    }
-                    else if (t == 0 && updateTick)
-                    {
-                        for (auto& section : helmetFilters[c])
-                            section.clear();
-                    }
-                }
-            }
-        }
-
-        // Wet alignment and the saturation's input.
-        for (size_t c = 0; c < numChannelsHere; ++c)
-        {
-            const float* const x = subBlock.signal[c].data();
-            float* const wet = wetOut[c].data() + blockStart;
-            float* const saturation = saturationInput[c] + blockStart;
-            for (int t = 0; t < n; ++t)
-            {
-                wetDelays[c].push (x[t]);
-                wet[t] = wetDelays[c].read (oversamplerLatency);
-                saturation[t] = x[t];
-            }
-        }
-
-        blockStart += n;
     }
+}
 
-    //==========================================================================
-    // Pass 2: tanh saturation at twice the rate, normalised by the drive so small signals keep
-    // their level.
-    if (oversampler != nullptr)
+// Absorption, atmosphere resonances, bass lag, dust and helmet colouring, in place on the
+// sub-block's signal.
+void PropagationEngine::runWetChain (int numChannelsInChunk, int n, bool updateTick) noexcept
+{
+    auto signal = subBlock.channels();
+    float* const scratch = subBlock.interleaved.data();
+
+    if (! eqFlat)
+        absorption.process (signal.data(), numChannelsInChunk, n, scratch);
+
+    atmosphereResonances.processWhileOn (signal.data(), numChannelsInChunk, n, subBlock.atmosphere.data(),
+                                         stageOnThreshold, updateTick, scratch);
+
+    for (int c = 0; c < numChannelsInChunk; ++c)
     {
-        auto base = juce::dsp::AudioBlock<float> (oversampledBuffer)
-                        .getSubsetChannelBlock (0, static_cast<size_t> (numChannelsInChunk))
-                        .getSubBlock (0, static_cast<size_t> (numSamples));
-        auto up = oversampler->processSamplesUp (base);
-        const auto factor = oversampler->getOversamplingFactor();
-
-        // The up-sampled block spans the oversampler's two channels even for mono; only the used
-        // ones reach the output, so only they are saturated.
-        const auto usedChannels = std::min (up.getNumChannels(), static_cast<size_t> (numChannelsInChunk));
-        for (size_t c = 0; c < usedChannels; ++c)
-        {
-            float* data = up.getChannelPointer (c);
-            for (size_t j = 0; j < static_cast<size_t> (numSamples); ++j)
-            {
-                const float k = drive[j];
-                const float r = 1.0f / k;
-                for (size_t n = j * factor; n < j * factor + factor; ++n)
-                    data[n] = std::tanh (data[n] * k) * r;
-            }
-        }
-
-        oversampler->processSamplesDown (base);
+        float* const x = signal[static_cast<size_t> (c)];
+        splitters[static_cast<size_t> (c)].processBlock (x, subBlock.lag.data(), x, n);
+        dust.addTo (x, c, subBlock.dust.data(), subBlock.gust.data(), n, updateTick);
     }
 
-    //==========================================================================
-    // Pass 3: helmet blend, equal-power mix, gain, ceiling, guard and bypass.
-    const float* const saturated[maxChannels] = { oversampledBuffer.getReadPointer (0), oversampledBuffer.getReadPointer (1) };
-    // The mix weights and the gain change only while their ramps run; they are recomputed only
-    // when their input moves.
-    float weightsFor = 0.0f, gainFor = 0.0f;
-    float dryWeight = 1.0f, wetWeight = 0.0f, gain = 1.0f;
+    helmetColouring.processWhileOn (signal.data(), numChannelsInChunk, n, subBlock.helmet.data(),
+                                    stageOnThreshold, updateTick, scratch);
+}
 
-    for (int i = 0; i < numSamples; ++i)
+// The wet signal aligned with the saturation's latency, and the saturation's input.
+void PropagationEngine::storeWet (int numChannelsInChunk, int start, int n) noexcept
+{
+    for (size_t c = 0; c < static_cast<size_t> (numChannelsInChunk); ++c)
     {
-        const auto idx = static_cast<size_t> (i);
-        const float wm = dryWetAmount[idx];
-        if (i == 0 || ! sameValue (wm, weightsFor))
+        const float* const x = subBlock.signal[c].data();
+        float* const wetAligned = wetOut[c].data() + start;
+        float* const saturation = oversampledBuffer.getWritePointer (static_cast<int> (c)) + start;
+        for (int t = 0; t < n; ++t)
         {
-            weightsFor = wm;
-            dryWeight = 1.0f;
-            wetWeight = 0.0f;
-            if (wm >= 1.0f)
-            {
-                dryWeight = 0.0f;
-                wetWeight = 1.0f;
-            }
-            else if (wm > 0.0f)
-            {
-                const float theta = wm * halfPiF;
-                dryWeight = std::cos (theta);
-                wetWeight = std::sin (theta);
-            }
-        }
-
-        const float gainDb = outputGainDb[idx];
-        if (i == 0 || ! sameValue (gainDb, gainFor))
-        {
-            gainFor = gainDb;
-            gain = std::abs (gainDb) < unityGainThresholdDb ? 1.0f : std::pow (10.0f, gainDb / 20.0f);
-        }
-        const float blend = helmetAmount[idx];
-        const float p = bypassAmount[idx];
-
-        for (size_t c = 0; c < static_cast<size_t> (numChannelsInChunk); ++c)
-        {
-            const float dry = dryOut[c][idx];
-            float wet = wetOut[c][idx];
-
-            if (blend > 0.0f)
-                wet = wet + (saturated[c][i] - wet) * blend;
-
-            float mix;
-            if (wm >= 1.0f)
-                mix = wet;
-            else if (wm <= 0.0f)
-                mix = dry;
-            else
-                mix = dry * dryWeight + wet * wetWeight;
-
-            mix = softCeiling (mix * gain);
-            if (! std::isfinite (mix))
-                mix = 0.0f;
-
-            float out;
-            if (p <= 0.0f)
-                out = mix;
-            else if (p >= 1.0f)
-                out = dry;
-            else
-                out = mix + (dry - mix) * p;
-
-            channels[c][i] = out;
+            wetDelays[c].push (x[t]);
+            wetAligned[t] = wetDelays[c].read (oversamplerLatency);
+            saturation[t] = x[t];
         }
     }
+}
+
+// tanh saturation at twice the rate, normalised by the drive so small signals keep their level.
+void PropagationEngine::saturate (int numChannelsInChunk, int numSamples) noexcept
+{
+    if (oversampler == nullptr)
+        return;
+
+    auto base = juce::dsp::AudioBlock<float> (oversampledBuffer)
+                    .getSubsetChannelBlock (0, static_cast<size_t> (numChannelsInChunk))
+                    .getSubBlock (0, static_cast<size_t> (numSamples));
+    auto up = oversampler->processSamplesUp (base);
+    const auto factor = oversampler->getOversamplingFactor();
+
+    // The up-sampled block spans the oversampler's two channels even for mono; only the used
+    // ones reach the output, so only they are saturated.
+    const auto usedChannels = std::min (up.getNumChannels(), static_cast<size_t> (numChannelsInChunk));
+    for (size_t c = 0; c < usedChannels; ++c)
+    {
+        float* data = up.getChannelPointer (c);
+        for (size_t j = 0; j < static_cast<size_t> (numSamples); ++j)
+        {
+            const float k = drive[j];
+            const float r = 1.0f / k;
+            for (size_t i = j * factor; i < j * factor + factor; ++i)
+                data[i] = std::tanh (data[i] * k) * r;
+        }
+    }
+
+    oversampler->processSamplesDown (base);
 }
 
 } // namespace orukan

@@ -2,9 +2,10 @@
 
 #include "engine/AirAbsorptionEq.h"
 #include "engine/BassLagSplitter.h"
-#include "engine/Biquad.h"
+#include "engine/DustNoise.h"
+#include "engine/FilterCascade.h"
+#include "engine/OutputStage.h"
 #include "engine/Parameters.h"
-#include "engine/PinkNoise.h"
 #include "engine/RingDelay.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -72,33 +73,17 @@ public:
     // Band gains within this are inaudible, and the cascade is skipped.
     static constexpr float flatToleranceDb = 0.04f;
 
-    // Below these a stage is switched off (and its state cleared every 16 samples).
+    // Below this a stage is switched off (and its state cleared every 16 samples).
     static constexpr float stageOnThreshold = 0.0001f;
-    static constexpr float dustOnThreshold = 0.00001f;
-    static constexpr float unityGainThresholdDb = 0.000001f;
 
     // Atmosphere amount: 55 % at the source, the full atmosphere from 80 m on.
     static constexpr double atmosphereNearShare = 0.55;
     static constexpr double atmosphereFarShare = 0.45;
     static constexpr double atmosphereFullDistance = 80.0;
 
-    // Dust noise level and the gust oscillators that make it come and go.
-    static constexpr float dustLevel = 0.2f;
-    static constexpr double gustFrequencies[4] { 0.073, 0.121, 0.041, 0.017 };
-    static constexpr double gustStartPhases[4] { 0.2, 1.1, 2.4, 0.6 };
-    static constexpr float gustBase = 0.58f;
-    static constexpr float gustWeights[4] { 0.18f, 0.12f, 0.07f, 0.65f };
-
-    // Noise seeds: "ORUK" and "AN91" as big-endian words, so the channels are uncorrelated.
-    static constexpr uint32_t noiseSeeds[2] { 0x4F52554Bu, 0x414E3931u };
-
     // Saturation drive grows with the helmet, 1 to 3.4.
     static constexpr float driveBase = 1.0f;
     static constexpr float drivePerHelmet = 2.4f;
-
-    // Soft ceiling: transparent up to 0.95, then a tanh knee that approaches 1.
-    static constexpr float ceilingKnee = 0.95f;
-    static constexpr float ceilingRange = 0.05f;
 
     // Coefficient frequency cap as a fraction of the rate; high- and low-pass floor.
     static constexpr double frequencyCapFraction = 0.45;
@@ -119,11 +104,6 @@ public:
     // The helmet low-pass slides exponentially from 18 kHz (open) to 2.2 kHz (closed visor).
     static constexpr float helmetLowPassOpenHz = 18000.0f;
     static constexpr float helmetLowPassRatio = 2200.0f / 18000.0f;
-    // The dust band-pass: 180 .. 9000 Hz on Earth, narrowing to 900 .. 4200 Hz on Oruk.
-    static constexpr float dustHighPassHz = 180.0f;
-    static constexpr float dustHighPassPerAtmosphere = 720.0f;
-    static constexpr float dustLowPassHz = 9000.0f;
-    static constexpr float dustLowPassPerAtmosphere = -4800.0f;
 
     //==============================================================================
     PropagationEngine() = default;
@@ -164,11 +144,11 @@ public:
     const juce::SmoothedValue<float>& getParameterSmoother (int index) const noexcept { return parameterSmoothers[static_cast<size_t> (index)]; }
     const juce::SmoothedValue<float>& getBandGainSmoother (int band) const noexcept { return bandGainSmoothers[static_cast<size_t> (band)]; }
     float getBandGain (int band) const noexcept { return bandGains[static_cast<size_t> (band)]; }
-    const Biquad& getBandFilter (int channel, int band) const noexcept { return bandFilters[static_cast<size_t> (channel)][static_cast<size_t> (band)]; }
-    const Biquad& getAtmosphereFilter (int channel, int section) const noexcept { return atmosphereFilters[static_cast<size_t> (channel)][static_cast<size_t> (section)]; }
-    const Biquad& getHelmetFilter (int channel, int section) const noexcept { return helmetFilters[static_cast<size_t> (channel)][static_cast<size_t> (section)]; }
-    const Biquad& getDustFilter (int channel, int section) const noexcept { return dustFilters[static_cast<size_t> (channel)][static_cast<size_t> (section)]; }
-    const PinkNoise& getNoise (int channel) const noexcept { return noise[static_cast<size_t> (channel)]; }
+    const Biquad& getBandFilter (int channel, int band) const noexcept { return absorption.section (channel, band); }
+    const Biquad& getAtmosphereFilter (int channel, int section) const noexcept { return atmosphereResonances.section (channel, section); }
+    const Biquad& getHelmetFilter (int channel, int section) const noexcept { return helmetColouring.section (channel, section); }
+    const Biquad& getDustFilter (int channel, int section) const noexcept { return dust.bandPass().section (channel, section); }
+    const PinkNoise& getNoise (int channel) const noexcept { return dust.noise (channel); }
 
     /** The minimum delay-line length for a total latency: the lines are the next power of two. */
     static constexpr int delayLineRequest (int latency) noexcept
@@ -179,9 +159,6 @@ public:
     /** The atmosphere amount A at this distance and atmosphere. */
     static float atmosphereAmount (float distance, float atmosphere) noexcept;
 
-    /** The soft ceiling alone: identity within +-0.95, approaching +-1 beyond. */
-    static float softCeiling (float x) noexcept;
-
     /** For tests: sets the band gains in use directly and redesigns the filters, as the 16-sample
         update would with these ramped gains. */
     void setBandGainsForTest (const std::array<float, numBands>& gains, float distance, float atmosphere, float helmet) noexcept;
@@ -190,7 +167,14 @@ private:
     int measureOversamplingLatency();
     void refitAbsorption (float distance, float atmosphere) noexcept;
     void updateFilters (float distance, float atmosphere, float helmet) noexcept;
+    // The passes of one chunk: per sub-block of at most one filter-update interval, the controls,
+    // the input, the wet chain and the wet alignment; then the saturation over the whole chunk.
     void processChunk (float* const* channels, int numChannels, int numSamples) noexcept;
+    void advanceControls (int start, int n, bool updateTick) noexcept;
+    void readInput (const float* const* channels, int numChannels, int start, int n) noexcept;
+    void runWetChain (int numChannels, int n, bool updateTick) noexcept;
+    void storeWet (int numChannels, int start, int n) noexcept;
+    void saturate (int numChannels, int numSamples) noexcept;
 
     void designPeak (Biquad& section, float frequencyHz, float gainDb, float q, float frequencyCap) const noexcept;
     void designLowPass (Biquad& section, float frequencyHz, float frequencyCap) const noexcept;
@@ -208,15 +192,15 @@ private:
     std::array<float, numBands> bandGains {};
     bool eqFlat = true;
     std::array<BassLagSplitter, maxChannels> splitters;
-    std::array<std::array<Biquad, numBands>, maxChannels> bandFilters;
-    std::array<std::array<Biquad, 3>, maxChannels> atmosphereFilters;
-    std::array<std::array<Biquad, 4>, maxChannels> helmetFilters;
-    std::array<std::array<Biquad, 2>, maxChannels> dustFilters;
-    std::array<PinkNoise, maxChannels> noise;
+    FilterCascade<numBands> absorption;
+    FilterCascade<std::size (atmospherePeaks)> atmosphereResonances;
+    // The helmet's resonances, then its low-pass.
+    static constexpr int helmetLowPassSection = static_cast<int> (std::size (helmetPeaks));
+    FilterCascade<std::size (helmetPeaks) + 1> helmetColouring;
+    DustNoise dust;
     std::array<RingDelay, maxChannels> dryDelays;
     std::array<RingDelay, maxChannels> wetDelays;
     std::array<juce::SmoothedValue<float>, numParameters> parameterSmoothers;
-    std::array<double, 4> gustPhases { gustStartPhases[0], gustStartPhases[1], gustStartPhases[2], gustStartPhases[3] };
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     juce::AudioBuffer<float> oversampledBuffer;
     std::vector<float> helmetAmount;
@@ -238,6 +222,8 @@ private:
         std::array<float, filterUpdateInterval> atmosphere {}, lag {}, dust {}, helmet {}, gust {};
         std::array<std::array<float, filterUpdateInterval>, maxChannels> signal {};
         std::array<float, maxChannels * filterUpdateInterval> interleaved {};
+
+        std::array<float*, maxChannels> channels() noexcept { return { signal[0].data(), signal[1].data() }; }
     };
     SubBlock subBlock;
 

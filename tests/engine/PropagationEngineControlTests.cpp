@@ -231,7 +231,7 @@ TEST (PropagationEngine, ResetRestartsNoiseGustsAndStateSoOutputRepeats)
 
     std::vector<std::vector<float>> first { input, input };
     runBlocks (engine, first, 512);
-    EXPECT_NE (engine.getNoise (0).getState(), PropagationEngine::noiseSeeds[0]);
+    EXPECT_NE (engine.getNoise (0).getState(), DustNoise::noiseSeeds[0]);
 
     engine.reset();
     EXPECT_EQ (engine.getSampleCounter(), 0);

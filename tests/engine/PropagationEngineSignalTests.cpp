@@ -139,7 +139,7 @@ TEST (PropagationEngineChain, SoftCeilingIsTransparentBelowTheKneeAndNeverPasses
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (PropagationEngine::softCeiling (c.in), c.out, c.tolerance) << c.in;
+        EXPECT_NEAR (OutputStage::softCeiling (c.in), c.out, c.tolerance) << c.in;
 }
 
 TEST (PropagationEngineChain, OutputGainScalesTheMixBeforeTheCeiling)

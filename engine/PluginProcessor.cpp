@@ -165,7 +165,7 @@ int OrukanAudioProcessor::bypassRingLength (int latency) noexcept
 void OrukanAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const int channels = getTotalNumOutputChannels() >= 2 ? 2 : 1;
-    const int block = samplesPerBlock > minimumBlockSize ? samplesPerBlock : minimumBlockSize;
+    const int block = std::max (samplesPerBlock, PropagationEngine::minBlockSize);
 
     engine.prepare (sampleRate, block, channels, getParameterSnapshot());
 

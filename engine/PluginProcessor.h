@@ -65,7 +65,6 @@ public:
     int pullAnalysisSamples (float* destination, int maxCount) noexcept { return analysisStream.pull (destination, maxCount); }
 
     static constexpr int analysisCapacity = AnalysisStream::capacity;
-    static constexpr int minimumBlockSize = 8192;
     static constexpr int bypassRingHeadroom = 8;
 
     // The host-bypass ring length for a latency: the smallest power of two of at least latency + 8.

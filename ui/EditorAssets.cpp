@@ -14,34 +14,6 @@ namespace
         int size;
     };
 
-    // In the order of EditorAssets::ImageIndex.
-    const std::array<Resource, EditorAssets::numImages> imageResources { {
-        { BinaryData::bg_plate_png, BinaryData::bg_plate_pngSize },
-        { BinaryData::plate_dark_png, BinaryData::plate_dark_pngSize },
-        { BinaryData::window_scene_png, BinaryData::window_scene_pngSize },
-        { BinaryData::glass_sheen_add_png, BinaryData::glass_sheen_add_pngSize },
-        { BinaryData::window_bezel_png, BinaryData::window_bezel_pngSize },
-        { BinaryData::caption_plate_png, BinaryData::caption_plate_pngSize },
-        { BinaryData::title_logo_png, BinaryData::title_logo_pngSize },
-        { BinaryData::knob_large_png, BinaryData::knob_large_pngSize },
-        { BinaryData::knob_small_png, BinaryData::knob_small_pngSize },
-        { BinaryData::knob_pointer_large_png, BinaryData::knob_pointer_large_pngSize },
-        { BinaryData::knob_pointer_small_png, BinaryData::knob_pointer_small_pngSize },
-        { BinaryData::readout_png, BinaryData::readout_pngSize },
-        { BinaryData::panel_inset_png, BinaryData::panel_inset_pngSize },
-        { BinaryData::fader_slot_png, BinaryData::fader_slot_pngSize },
-        { BinaryData::fader_cap_png, BinaryData::fader_cap_pngSize },
-        { BinaryData::bypass_glow_add_png, BinaryData::bypass_glow_add_pngSize },
-        { BinaryData::bypass_lamp_on_png, BinaryData::bypass_lamp_on_pngSize },
-        { BinaryData::bypass_lamp_off_png, BinaryData::bypass_lamp_off_pngSize },
-        { BinaryData::dropdown_png, BinaryData::dropdown_pngSize },
-        { BinaryData::arrow_left_png, BinaryData::arrow_left_pngSize },
-        { BinaryData::arrow_right_png, BinaryData::arrow_right_pngSize },
-        { BinaryData::spectrum_screen_png, BinaryData::spectrum_screen_pngSize },
-        { BinaryData::triangle_icon_png, BinaryData::triangle_icon_pngSize },
-        { BinaryData::screw_png, BinaryData::screw_pngSize },
-    } };
-
     // Medium, SemiBold, Regular, seven-segment: the order of the font makers.
     const std::array<Resource, EditorAssets::numTypefaces> typefaceResources { {
         { BinaryData::BarlowSemiCondensedMedium_ttf, BinaryData::BarlowSemiCondensedMedium_ttfSize },
@@ -52,20 +24,16 @@ namespace
 
     constexpr float minimumFontHeight = 1.0f;
     constexpr int minimumNineSliceSize = 4;
-
-    bool isAdditive (int index)
-    {
-        return index == EditorAssets::glass_sheen_add_png || index == EditorAssets::bypass_glow_add_png;
-    }
 } // namespace
 
 EditorAssets::EditorAssets()
 {
-    for (int i = 0; i < numImages; ++i)
+    for (size_t i = 0; i < images.size(); ++i)
     {
-        const auto& resource = imageResources[static_cast<size_t> (i)];
-        images[static_cast<size_t> (i)] = isAdditive (i) ? loadAdditiveImage (resource.data, resource.size)
-                                                         : loadImage (resource.data, resource.size);
+        const auto& info = imageInfo[i];
+        int size = 0;
+        const char* data = BinaryData::getNamedResource (info.resourceName, size);
+        images[i] = info.additive ? loadAdditiveImage (data, size) : loadImage (data, size);
     }
 
     for (size_t i = 0; i < typefaces.size(); ++i)

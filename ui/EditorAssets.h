@@ -45,6 +45,43 @@ public:
         numImages
     };
 
+    // Each image's embedded resource, its size in pixels, and whether it is artwork drawn
+    // additively on black (see loadAdditiveImage). In ImageIndex order.
+    struct ImageInfo
+    {
+        const char* resourceName;
+        int width;
+        int height;
+        bool additive;
+    };
+
+    static constexpr std::array<ImageInfo, numImages> imageInfo { {
+        { "bg_plate_png", 1280, 720, false },
+        { "plate_dark_png", 1234, 369, false },
+        { "window_scene_png", 1280, 245, false },
+        { "glass_sheen_add_png", 950, 182, true },
+        { "window_bezel_png", 1265, 432, false },
+        { "caption_plate_png", 706, 84, false },
+        { "title_logo_png", 540, 74, false },
+        { "knob_large_png", 192, 192, false },
+        { "knob_small_png", 128, 128, false },
+        { "knob_pointer_large_png", 192, 192, false },
+        { "knob_pointer_small_png", 128, 128, false },
+        { "readout_png", 588, 193, false },
+        { "panel_inset_png", 378, 416, false },
+        { "fader_slot_png", 27, 296, false },
+        { "fader_cap_png", 76, 148, false },
+        { "bypass_glow_add_png", 400, 400, true },
+        { "bypass_lamp_on_png", 176, 184, false },
+        { "bypass_lamp_off_png", 176, 184, false },
+        { "dropdown_png", 406, 87, false },
+        { "arrow_left_png", 84, 79, false },
+        { "arrow_right_png", 84, 79, false },
+        { "spectrum_screen_png", 1222, 370, false },
+        { "triangle_icon_png", 56, 50, false },
+        { "screw_png", 48, 48, false },
+    } };
+
     static constexpr int numTypefaces = 4;
     static constexpr int maxCachedImages = 8;
 

@@ -1,3 +1,5 @@
+#include "ui/EditorAssets.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
@@ -16,41 +18,19 @@ namespace
 constexpr int pngRgb = 2;
 constexpr int pngRgba = 6;
 
-struct ArtworkFile
+// The file an embedded image comes from: "bg_plate_png" is resources/bg_plate.png.
+std::string fileNameOf (const EditorAssets::ImageInfo& info)
 {
-    const char* name;
-    int width;
-    int height;
-    int colourType;
-};
+    std::string name = info.resourceName;
+    return name.substr (0, name.size() - 4) + ".png";
+}
 
-// In the editor's image index order.
-constexpr ArtworkFile artworkFiles[] = {
-    { "bg_plate.png", 1280, 720, pngRgb },
-    { "plate_dark.png", 1234, 369, pngRgba },
-    { "window_scene.png", 1280, 245, pngRgb },
-    { "glass_sheen_add.png", 950, 182, pngRgb },
-    { "window_bezel.png", 1265, 432, pngRgba },
-    { "caption_plate.png", 706, 84, pngRgba },
-    { "title_logo.png", 540, 74, pngRgba },
-    { "knob_large.png", 192, 192, pngRgba },
-    { "knob_small.png", 128, 128, pngRgba },
-    { "knob_pointer_large.png", 192, 192, pngRgba },
-    { "knob_pointer_small.png", 128, 128, pngRgba },
-    { "readout.png", 588, 193, pngRgba },
-    { "panel_inset.png", 378, 416, pngRgba },
-    { "fader_slot.png", 27, 296, pngRgba },
-    { "fader_cap.png", 76, 148, pngRgba },
-    { "bypass_glow_add.png", 400, 400, pngRgb },
-    { "bypass_lamp_on.png", 176, 184, pngRgba },
-    { "bypass_lamp_off.png", 176, 184, pngRgba },
-    { "dropdown.png", 406, 87, pngRgba },
-    { "arrow_left.png", 84, 79, pngRgba },
-    { "arrow_right.png", 84, 79, pngRgba },
-    { "spectrum_screen.png", 1222, 370, pngRgba },
-    { "triangle_icon.png", 56, 50, pngRgba },
-    { "screw.png", 48, 48, pngRgba },
-};
+// Opaque artwork, and additive artwork (black adds nothing), is stored without alpha.
+int colourTypeOf (const EditorAssets::ImageInfo& info)
+{
+    const std::set<std::string> opaque { "bg_plate_png", "window_scene_png" };
+    return info.additive || opaque.count (info.resourceName) != 0 ? pngRgb : pngRgba;
+}
 
 juce::File resourcesDirectory()
 {
@@ -90,23 +70,23 @@ PngHeader readHeader (const juce::File& file)
 
 TEST (ArtworkFiles, EachImageHasItsSizeBitDepthAndColourType)
 {
-    for (const auto& file : artworkFiles)
+    for (const auto& info : EditorAssets::imageInfo)
     {
-        SCOPED_TRACE (file.name);
-        const auto header = readHeader (resourcesDirectory().getChildFile (file.name));
+        SCOPED_TRACE (fileNameOf (info));
+        const auto header = readHeader (resourcesDirectory().getChildFile (fileNameOf (info)));
         ASSERT_TRUE (header.valid);
-        EXPECT_EQ (header.width, file.width);
-        EXPECT_EQ (header.height, file.height);
+        EXPECT_EQ (header.width, info.width);
+        EXPECT_EQ (header.height, info.height);
         EXPECT_EQ (header.bitDepth, 8);
-        EXPECT_EQ (header.colourType, file.colourType);
+        EXPECT_EQ (header.colourType, colourTypeOf (info));
     }
 }
 
 TEST (ArtworkFiles, ResourcesHoldExactlyTheTwentyFourImages)
 {
     std::set<std::string> expected, found;
-    for (const auto& file : artworkFiles)
-        expected.insert (file.name);
+    for (const auto& info : EditorAssets::imageInfo)
+        expected.insert (fileNameOf (info));
     for (const auto& file : resourcesDirectory().findChildFiles (juce::File::findFiles, false, "*.png"))
         found.insert (file.getFileName().toStdString());
     EXPECT_EQ (found, expected);

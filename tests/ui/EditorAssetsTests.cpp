@@ -35,13 +35,6 @@ juce::Rectangle<int> paintedBounds (const juce::Image& canvas)
 
 TEST (EditorAssets, LoadsEveryImageAndTypeface)
 {
-    const std::pair<int, int> sizes[] = {
-        { 1280, 720 }, { 1234, 369 }, { 1280, 245 }, { 950, 182 }, { 1265, 432 }, { 706, 84 }, { 540, 74 },
-        { 192, 192 }, { 128, 128 }, { 192, 192 }, { 128, 128 }, { 588, 193 }, { 378, 416 }, { 27, 296 },
-        { 76, 148 }, { 400, 400 }, { 176, 184 }, { 176, 184 }, { 406, 87 }, { 84, 79 }, { 84, 79 },
-        { 1222, 370 }, { 56, 50 }, { 48, 48 },
-    };
-
     EditorAssets assets;
 
     for (int i = 0; i < EditorAssets::numImages; ++i)
@@ -49,8 +42,8 @@ TEST (EditorAssets, LoadsEveryImageAndTypeface)
         SCOPED_TRACE (i);
         const auto& image = assets.images[static_cast<size_t> (i)];
         ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), sizes[i].first);
-        EXPECT_EQ (image.getHeight(), sizes[i].second);
+        EXPECT_EQ (image.getWidth(), EditorAssets::imageInfo[static_cast<size_t> (i)].width);
+        EXPECT_EQ (image.getHeight(), EditorAssets::imageInfo[static_cast<size_t> (i)].height);
     }
 
     // The additive images come out with an alpha channel and transparent black corners.

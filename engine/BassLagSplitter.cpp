@@ -1,6 +1,6 @@
 #include "engine/BassLagSplitter.h"
+#include "engine/AudioKernels.h"
 #include "engine/FilterDesign.h"
-#include "engine/SimdKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,7 +114,7 @@ float BassLagSplitter::lowpassSample (float x) noexcept
     // The response is symmetric, so each coefficient multiplies the sum of its two mirrored inputs:
     // M + 1 multiplications instead of N. The terms are added in a fixed order, centre tap first.
     float low;
-    SimdKernels::foldedFirBlock (newest, coeffs.data(), half, &low, 1);
+    AudioKernels::foldedFirBlock (newest, coeffs.data(), half, &low, 1);
     return low;
 }
 
@@ -174,7 +174,7 @@ void BassLagSplitter::processBlock (const float* in, const float* lagSamples, fl
         std::copy (in + start, in + start + count, newest);
         historyIndex += count;
 
-        SimdKernels::foldedFirBlock (newest, coeffs.data(), half, out + start, count);
+        AudioKernels::foldedFirBlock (newest, coeffs.data(), half, out + start, count);
 
         // Then the rings and the lag, sample by sample, as processSample interleaves them. The
         // inputs are read back from the history, since out may be the input array.

@@ -1,5 +1,5 @@
 #include "engine/PropagationEngine.h"
-#include "engine/SimdKernels.h"
+#include "engine/AudioKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -479,9 +479,9 @@ void PropagationEngine::processChunk (float* const* channels, int numChannelsInC
         {
             interleave();
             if (! eqFlat)
-                SimdKernels::biquadCascadeStereo (bandFilters[0].data(), bandFilters[1].data(), numBands, interleaved.data(), n);
+                AudioKernels::biquadCascadeStereo (bandFilters[0].data(), bandFilters[1].data(), numBands, interleaved.data(), n);
             if (atmosphereOn)
-                SimdKernels::biquadCascadeStereo (atmosphereFilters[0].data(), atmosphereFilters[1].data(), 3, interleaved.data(), n);
+                AudioKernels::biquadCascadeStereo (atmosphereFilters[0].data(), atmosphereFilters[1].data(), 3, interleaved.data(), n);
             deinterleave();
         }
         else if (! stereo && ! eqFlat)
@@ -541,7 +541,7 @@ void PropagationEngine::processChunk (float* const* channels, int numChannelsInC
         if (stereo && helmetOn)
         {
             interleave();
-            SimdKernels::biquadCascadeStereo (helmetFilters[0].data(), helmetFilters[1].data(), 4, interleaved.data(), n);
+            AudioKernels::biquadCascadeStereo (helmetFilters[0].data(), helmetFilters[1].data(), 4, interleaved.data(), n);
             deinterleave();
         }
         else

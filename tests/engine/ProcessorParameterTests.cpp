@@ -4,9 +4,6 @@
 
 #include <cmath>
 
-// The creation function JUCE's plug-in client calls.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace orukan
 {
 namespace

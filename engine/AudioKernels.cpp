@@ -210,15 +210,13 @@ namespace
     constexpr Paths baselinePaths{foldedFirBlockBaseline, biquadCascadeStereoBaseline};
 #if ORUKAN_X86
     constexpr Paths avx2Paths{foldedFirBlockAvx2, biquadCascadeStereoBaseline};
+#else
+    constexpr Paths avx2Paths = baselinePaths;
 #endif
 
     const Paths& paths() noexcept
     {
-#if ORUKAN_X86
-        if (InstructionSet::usingAvx2())
-            return avx2Paths;
-#endif
-        return baselinePaths;
+        return InstructionSet::choose (baselinePaths, avx2Paths);
     }
 } // namespace
 

@@ -414,15 +414,13 @@ namespace
                                   normalEquationsBaseline};
 #if ORUKAN_X86
     constexpr Paths avx2Paths{powerRatioDbAvx2, peakingResponseDbAvx2, peakingSumDbAvx2, peakingRaiseDbAvx2, normalEquationsAvx2};
+#else
+    constexpr Paths avx2Paths = baselinePaths;
 #endif
 
     const Paths& paths() noexcept
     {
-#if ORUKAN_X86
-        if (InstructionSet::usingAvx2())
-            return avx2Paths;
-#endif
-        return baselinePaths;
+        return InstructionSet::choose (baselinePaths, avx2Paths);
     }
 } // namespace
 

@@ -15,6 +15,13 @@ namespace InstructionSet
     /** True when the AVX2 kernels run on this machine. */
     bool usingAvx2() noexcept;
 
+    /** The kernels' one choice of path: avx2 when usingAvx2(), baseline otherwise. */
+    template <typename Paths>
+    const Paths& choose (const Paths& baseline, const Paths& avx2) noexcept
+    {
+        return usingAvx2() ? avx2 : baseline;
+    }
+
     /** While one lives, the kernels run their baseline paths even where AVX2 is available, so
         tests and benchmarks can reach the code every other machine runs. The destructor puts back
         the choice that held before, so a failing test cannot leave the baseline forced on the

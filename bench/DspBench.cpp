@@ -1,13 +1,14 @@
-#include "bench/ReferenceFit.h"
+#include "bench/BenchSignals.h"
+#include "tests/support/ReferenceFit.h"
 
 #include "engine/AirAbsorptionEq.h"
 #include "engine/BassLagSplitter.h"
+#include "engine/InstructionSet.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <vector>
 
 namespace
@@ -33,10 +34,10 @@ void fitOptimised (benchmark::State& state)
     }
 }
 
-// The same fit written straightforwardly (ReferenceFit.h): the yardstick.
+// The same fit written straightforwardly (tests/support/ReferenceFit.h): the yardstick.
 void fitReference (benchmark::State& state)
 {
-    orukan::bench::ReferenceFit reference (fitRate);
+    orukan::test::ReferenceFit reference (fitRate);
 
     for (auto _ : state)
     {
@@ -51,7 +52,7 @@ void fitSpeedup (benchmark::State& state)
 {
     orukan::AirAbsorptionEq eq;
     eq.prepare (fitRate);
-    orukan::bench::ReferenceFit reference (fitRate);
+    orukan::test::ReferenceFit reference (fitRate);
     std::vector<double> optimisedMicros, referenceMicros;
 
     const auto micros = [] (auto&& work) {
@@ -80,21 +81,17 @@ void fitSpeedup (benchmark::State& state)
 
 #define ORUKAN_FIT_CASES ->Args ({ 4, 0 })->Args ({ 4, 1 })->Args ({ 40, 0 })->Args ({ 40, 1 })->Args ({ 150, 0 })->Args ({ 150, 1 })
 BENCHMARK (fitOptimised) ORUKAN_FIT_CASES->Unit (benchmark::kMicrosecond);
+
+// The fit on machines without AVX2.
+void fitOptimisedBaseline (benchmark::State& state)
+{
+    const orukan::InstructionSet::ScopedBaseline baseline;
+    fitOptimised (state);
+}
+BENCHMARK (fitOptimisedBaseline) ORUKAN_FIT_CASES->Unit (benchmark::kMicrosecond);
 BENCHMARK (fitReference) ORUKAN_FIT_CASES->Unit (benchmark::kMicrosecond);
 BENCHMARK (fitSpeedup) ORUKAN_FIT_CASES->Iterations (60)->Unit (benchmark::kMillisecond);
 #undef ORUKAN_FIT_CASES
-
-std::vector<float> noiseBlock (int size)
-{
-    std::vector<float> block (static_cast<size_t> (size));
-    uint32_t noise = 1;
-    for (auto& x : block)
-    {
-        noise = noise * 1664525u + 1013904223u;
-        x = static_cast<float> (noise >> 8) * (1.0f / 16777216.0f) - 0.5f;
-    }
-    return block;
-}
 
 // The bass-lag splitter per sample, one channel, with a fractional lag so the interpolation runs
 // too, one sample at a time (arg 1 = 1) or in the engine's 16-sample sub-blocks (arg 1 = 16). The
@@ -107,7 +104,7 @@ void splitterPerSample (benchmark::State& state)
     splitter.prepare (rate);
 
     constexpr int blockSize = 512;
-    const auto block = noiseBlock (blockSize);
+    const auto block = orukan::bench::noiseBlock (blockSize);
     std::vector<float> out (blockSize);
     const std::vector<float> lags (blockSize, static_cast<float> (0.02 * rate) + 0.37f);
 
@@ -126,6 +123,16 @@ void splitterPerSample (benchmark::State& state)
     state.counters["ns/sample"] = benchmark::Counter (static_cast<double> (state.iterations() * blockSize),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (splitterPerSample)->Args ({ 48000, 1 })->Args ({ 48000, 16 })->Args ({ 192000, 1 })->Args ({ 192000, 16 });
+#define ORUKAN_SPLITTER_CASES ->Args ({ 48000, 1 })->Args ({ 48000, 16 })->Args ({ 192000, 1 })->Args ({ 192000, 16 })
+BENCHMARK (splitterPerSample) ORUKAN_SPLITTER_CASES;
+
+// The splitter on machines without AVX2.
+void splitterPerSampleBaseline (benchmark::State& state)
+{
+    const orukan::InstructionSet::ScopedBaseline baseline;
+    splitterPerSample (state);
+}
+BENCHMARK (splitterPerSampleBaseline) ORUKAN_SPLITTER_CASES;
+#undef ORUKAN_SPLITTER_CASES
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "bench/BenchSignals.h"
 #include "engine/PropagationEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -27,17 +28,6 @@ orukan::ParameterSnapshot allStagesOn (float distance)
     return s;
 }
 
-std::vector<float> noiseBlock (int size, uint32_t seed)
-{
-    std::vector<float> block (static_cast<size_t> (size));
-    for (auto& x : block)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<float> (seed >> 8) * (1.0f / 16777216.0f) - 0.5f;
-    }
-    return block;
-}
-
 // The steady-state engine, stereo, 512-sample host blocks, every stage on, parameters static:
 // cost per sample frame and the real-time factor (seconds of audio per second of CPU on one
 // core). Arg: the sample rate.
@@ -49,7 +39,7 @@ void engineRealTime (benchmark::State& state)
     orukan::PropagationEngine engine;
     engine.prepare (rate, blockSize, 2, allStagesOn (60.0f));
 
-    const auto source = noiseBlock (blockSize, 1);
+    const auto source = orukan::bench::noiseBlock (blockSize, 1);
     std::vector<float> left (source), right (source);
     float* channels[] = { left.data(), right.data() };
 
@@ -85,7 +75,7 @@ void engineWorstBlockDuringSweep (benchmark::State& state)
     constexpr int blockSize = 64;
     constexpr double budgetMicros = 1.0e6 * blockSize / rate;
     const int numBlocks = static_cast<int> (4.0 * rate) / blockSize;
-    const auto source = noiseBlock (blockSize, 2);
+    const auto source = orukan::bench::noiseBlock (blockSize, 2);
     std::vector<float> left (source), right (source);
     float* channels[] = { left.data(), right.data() };
 

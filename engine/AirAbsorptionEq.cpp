@@ -1,5 +1,5 @@
 #include "engine/AirAbsorptionEq.h"
-#include "engine/SimdKernels.h"
+#include "engine/FitKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,14 +124,14 @@ void AirAbsorptionEq::bandResponseDb (int band, double gain, double* out) const 
         const auto c = computeCoefficients (band, gain);
         for (int j = 0; j < gridSize; ++j)
             out[j] = FilterDesign::powerResponse (c, z1[at (j)], z2[at (j)]);
-        SimdKernels::powerRatioDb (out, floorRatio, out, gridSize);
+        FitKernels::powerRatioDb (out, floorRatio, out, gridSize);
         return;
     }
 
     double p2 = 0.0, q2 = 0.0;
     peakingSquares (band, gain, p2, q2);
-    SimdKernels::peakingResponseDb (peakingE.data() + at (band * gridSize), peakingS.data() + at (band * gridSize),
-                                    p2, q2, floorRatio, out, gridSize);
+    FitKernels::peakingResponseDb (peakingE.data() + at (band * gridSize), peakingS.data() + at (band * gridSize),
+                                   p2, q2, floorRatio, out, gridSize);
 }
 
 void AirAbsorptionEq::peakingSquares (int band, double gain, double& p2, double& q2) const noexcept
@@ -163,14 +163,14 @@ void AirAbsorptionEq::peakingJacobianRow (int band, double gain, double probedGa
     const double ab = a * b;
     const double sum = a + b / rho;
 
-    SimdKernels::PeakingRaise raise;
+    FitKernels::PeakingRaise raise;
     raise.num1 = m * sum;
     raise.num2 = ab * m * (rho + 1.0) / rho;
     raise.den1 = sum * (1.0 + rho);
     raise.den2 = ab * (rho + 1.0 / rho);
 
-    SimdKernels::peakingRaiseDb (peakingE.data() + at (band * gridSize), peakingS.data() + at (band * gridSize), raise,
-                                 1.0 / (probedGain - gain), rootWeight.data(), row, gridSize);
+    FitKernels::peakingRaiseDb (peakingE.data() + at (band * gridSize), peakingS.data() + at (band * gridSize), raise,
+                                1.0 / (probedGain - gain), rootWeight.data(), row, gridSize);
 }
 
 double AirAbsorptionEq::bandResponseAtDb (int band, double gain, double frequencyHz) const noexcept
@@ -250,7 +250,7 @@ void AirAbsorptionEq::sumResponses (const double* gains, std::vector<double>& sh
 {
     for (int k = 0; k < numPeakBands; ++k)
         peakingSquares (k, gains[k], sumP2[at (k)], sumQ2[at (k)]);
-    SimdKernels::peakingSumDb (peakingE.data(), peakingS.data(), sumP2.data(), sumQ2.data(), numPeakBands, total.data(), gridSize);
+    FitKernels::peakingSumDb (peakingE.data(), peakingS.data(), sumP2.data(), sumQ2.data(), numPeakBands, total.data(), gridSize);
 
     bandResponseDb (shelfSection, gains[shelfSection], shelf.data());
     for (int j = 0; j < gridSize; ++j)
@@ -340,7 +340,7 @@ void AirAbsorptionEq::iterate() noexcept
     }
 
     // Normal equations J J^T dx = J r, symmetric: each pair once, stored in both places.
-    SimdKernels::normalEquations (jacobian.data(), residual.data(), numSections, gridSize, normalMatrix.data(), normalVector.data());
+    FitKernels::normalEquations (jacobian.data(), residual.data(), numSections, gridSize, normalMatrix.data(), normalVector.data());
 
     double trace = 0.0;
     for (int a = 0; a < numSections; ++a)

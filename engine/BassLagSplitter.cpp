@@ -1,6 +1,6 @@
 #include "engine/BassLagSplitter.h"
+#include "engine/AudioKernels.h"
 #include "engine/FilterDesign.h"
-#include "engine/SimdKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,6 @@ namespace orukan
 
 namespace
 {
-
-
     // Room kept behind the longest lag in the lag ring.
     constexpr int lagRingMargin = 16;
 
@@ -23,55 +21,17 @@ namespace
     }
 } // namespace
 
-double BassLagSplitter::besselI0 (double x) noexcept
-{
-    const double halfXSquared = (x / 2.0) * (x / 2.0);
-    double sum = 1.0;
-    double term = 1.0;
-
-    for (int k = 1; k <= 39; ++k)
-    {
-        term = term * halfXSquared / (static_cast<double> (k) * static_cast<double> (k));
-        sum = sum + term;
-
-        if (term < 1.0e-12 * sum)
-            break;
-    }
-
-    return sum;
-}
-
 void BassLagSplitter::prepare (double sampleRate)
 {
     const double fs = sampleRate > minDesignRate ? sampleRate : minDesignRate;
 
-    // Kaiser's design rules for the stopband attenuation: window shape and length.
-    const double beta = 0.1102 * (stopbandAttenuationDb - 8.7);
-    const double deltaOmega = 2.0 * pi * transitionWidthHz / fs;
-    int n = ceilToInt ((stopbandAttenuationDb - 8.0) / (2.285 * deltaOmega) + 1.0, maxFilterLength);
-    n |= 1; // odd, so the filter has a centre tap and a whole-sample group delay
-    n = std::clamp (n, minFilterLength, maxFilterLength);
+    const auto taps = FilterDesign::kaiserLowPass (fs, crossoverHz, transitionWidthHz, stopbandAttenuationDb,
+                                                   minFilterLength, maxFilterLength);
+    const int n = static_cast<int> (taps.size());
     const int m = (n - 1) / 2;
 
-    const double i0Beta = besselI0 (beta);
-    std::vector<double> taps (static_cast<size_t> (n));
-    double tapSum = 0.0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const double d = static_cast<double> (i - m);
-        const double r = d / static_cast<double> (m);
-        const double window = besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / i0Beta;
-        const double sinc = i == m ? 2.0 * crossoverHz / fs
-                                   : std::sin (2.0 * pi * crossoverHz * d / fs) / (pi * d);
-        taps[static_cast<size_t> (i)] = window * sinc;
-        tapSum += taps[static_cast<size_t> (i)];
-    }
-
-    // Normalising to the tap sum gives exactly unity gain at 0 Hz.
-    coeffs.resize (static_cast<size_t> (n));
-    for (int i = 0; i < n; ++i)
-        coeffs[static_cast<size_t> (i)] = static_cast<float> (taps[static_cast<size_t> (i)] / tapSum);
+    coeffs.resize (taps.size());
+    std::transform (taps.begin(), taps.end(), coeffs.begin(), [] (double tap) { return static_cast<float> (tap); });
 
     history.assign (static_cast<size_t> (n - 1 + historyRun), 0.0f);
     historyIndex = n - 1;
@@ -114,7 +74,7 @@ float BassLagSplitter::lowpassSample (float x) noexcept
     // The response is symmetric, so each coefficient multiplies the sum of its two mirrored inputs:
     // M + 1 multiplications instead of N. The terms are added in a fixed order, centre tap first.
     float low;
-    SimdKernels::foldedFirBlock (newest, coeffs.data(), half, &low, 1);
+    AudioKernels::foldedFirBlock (newest, coeffs.data(), half, &low, 1);
     return low;
 }
 
@@ -174,7 +134,7 @@ void BassLagSplitter::processBlock (const float* in, const float* lagSamples, fl
         std::copy (in + start, in + start + count, newest);
         historyIndex += count;
 
-        SimdKernels::foldedFirBlock (newest, coeffs.data(), half, out + start, count);
+        AudioKernels::foldedFirBlock (newest, coeffs.data(), half, out + start, count);
 
         // Then the rings and the lag, sample by sample, as processSample interleaves them. The
         // inputs are read back from the history, since out may be the input array.

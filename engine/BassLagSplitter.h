@@ -9,7 +9,7 @@ namespace orukan
 
 /** Splits one channel at 240 Hz and delays the low band against the high band ("Bass Lag").
 
-    The split is a Kaiser-windowed linear-phase FIR low-pass, so low + (dry - low) rebuilds the
+    The split is a Kaiser-windowed linear-phase FIR low-pass (FilterDesign::kaiserLowPass), so low + (dry - low) rebuilds the
     input exactly when both are aligned: the dry signal is delayed by the filter's group delay M,
     which is also the splitter's latency. The low band then goes through a ring from which it is
     read at a fractional lag with cubic Lagrange interpolation.
@@ -70,9 +70,6 @@ public:
     /** The largest lag honoured: the lag ring's mask - 7, so the oldest interpolation tap stays
         clear of the slots the next pushes overwrite. */
     float getMaxLagSamples() const noexcept { return maxLagSamples; }
-
-    /** The modified Bessel function of the first kind, order 0, by its power series. */
-    static double besselI0 (double x) noexcept;
 
 private:
     // Makes room for n more inputs in the linear history.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
-#include "engine/SimdKernels.h"
+#include "engine/AudioKernels.h"
 
 #include <array>
 #include <cstddef>
@@ -107,7 +107,7 @@ private:
             for (int c = 0; c < 2; ++c)
                 interleaved[2 * t + c] = signal[c][t];
 
-        SimdKernels::biquadCascadeStereo (sections[0].data(), sections[1].data(), size, interleaved, n);
+        AudioKernels::biquadCascadeStereo (sections[0].data(), sections[1].data(), size, interleaved, n);
 
         for (int t = 0; t < n; ++t)
             for (int c = 0; c < 2; ++c)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <vector>
 
 namespace orukan
 {
@@ -19,9 +20,10 @@ struct BiquadCoefficients
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
 };
 
-/** The one home of the cookbook second-order designs used by the plug-in.
+/** The one home of the filter designs used by the plug-in: the cookbook second-order sections and
+    the Kaiser-windowed FIR low-pass.
 
-    Every design takes the quality factor Q and forms alpha = sin(w0) / (2Q). Callers that hold Q
+    Every second-order design takes the quality factor Q and forms alpha = sin(w0) / (2Q). Callers that hold Q
     in single precision pass it widened to double, which keeps 2Q exactly the single-precision
     product; Butterworth sections pass butterworthQ, for which 2Q is exactly sqrt(2).
 */
@@ -44,6 +46,19 @@ namespace FilterDesign
 
     /** Second-order high-pass (cookbook "HPF"). */
     BiquadCoefficients highPass (double sampleRate, double frequencyHz, double q) noexcept;
+
+    /** A linear-phase FIR low-pass by the window method with a Kaiser window, in double precision.
+
+        Kaiser's rules give the window's shape and the length for the stopband attenuation and the
+        transition width; the length is made odd, for a centre tap and a whole-sample group delay
+        of (length - 1) / 2, and held within minLength .. maxLength (both odd). The taps are
+        normalised to their sum, for exactly unity gain at 0 Hz. Allocates. */
+    std::vector<double> kaiserLowPass (double sampleRate, double cutoffHz, double transitionWidthHz,
+                                       double stopbandAttenuationDb, int minLength, int maxLength);
+
+    /** The modified Bessel function of the first kind, order 0, by its power series: the Kaiser
+        window's shape. */
+    double besselI0 (double x) noexcept;
 
     /** |H|^2 of a section at the point z^-1 = z1, z^-2 = z2 of the unit circle, as |N|^2 / |D|^2
         from squared magnitudes, which needs neither a complex division nor a square root. */

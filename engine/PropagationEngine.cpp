@@ -1,5 +1,4 @@
 #include "engine/PropagationEngine.h"
-#include "engine/SimdKernels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,9 @@
-#include "bench/ReferenceFit.h"
+#include "tests/engine/InstructionSetTests.h"
+#include "tests/support/ReferenceFit.h"
 #include "engine/AirAbsorptionEq.h"
 #include "engine/FilterDesign.h"
-#include "engine/SimdKernels.h"
+#include "engine/FitKernels.h"
+#include "engine/InstructionSet.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +35,8 @@ constexpr FitCase fitCases[] {
 
 constexpr double gainToleranceDb = 1.0e-6;
 
-class FitAgainstReference : public testing::TestWithParam<bool>
+class FitAgainstReference : public test::OnBothInstructionSets
 {
-protected:
-    void SetUp() override { SimdKernels::forceBaseline (GetParam()); }
-    void TearDown() override { SimdKernels::forceBaseline (false); }
 };
 
 TEST_P (FitAgainstReference, EveryGainMatchesTheStraightforwardFitWithinAMicrodecibel)
@@ -46,7 +45,7 @@ TEST_P (FitAgainstReference, EveryGainMatchesTheStraightforwardFitWithinAMicrode
     {
         SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.distance << " m, atmosphere " << c.atmosphere);
 
-        bench::ReferenceFit reference (c.rate);
+        test::ReferenceFit reference (c.rate);
         const auto expected = reference.fit (c.distance, c.atmosphere);
 
         AirAbsorptionEq eq;
@@ -58,10 +57,9 @@ TEST_P (FitAgainstReference, EveryGainMatchesTheStraightforwardFitWithinAMicrode
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (BothInstructionSets, FitAgainstReference, testing::Values (false, true),
-                          [] (const testing::TestParamInfo<bool>& paramInfo) { return paramInfo.param ? "Baseline" : "Dispatched"; });
+INSTANTIATE_TEST_SUITE_P (BothInstructionSets, FitAgainstReference, testing::Values (false, true), test::instructionSetName);
 
-TEST (SimdKernels, DecibelsOfAPowerRatioMatchTheLibraryLogarithm)
+TEST (FitKernels, DecibelsOfAPowerRatioMatchTheLibraryLogarithm)
 {
     std::vector<double> ratios;
     for (double r = 1.0e-31; r < 1.0e31; r *= 1.37)
@@ -75,13 +73,12 @@ TEST (SimdKernels, DecibelsOfAPowerRatioMatchTheLibraryLogarithm)
     std::vector<double> db (ratios.size());
     for (const bool baseline : { false, true })
     {
-        SimdKernels::forceBaseline (baseline);
-        SimdKernels::powerRatioDb (ratios.data(), 1.0e-30, db.data(), static_cast<int> (db.size()));
+        const InstructionSet::ScopedBaseline guard (baseline);
+        FitKernels::powerRatioDb (ratios.data(), 1.0e-30, db.data(), static_cast<int> (db.size()));
         for (size_t j = 0; j < ratios.size(); ++j)
             EXPECT_NEAR (db[j], 10.0 * std::log10 (std::max (ratios[j], 1.0e-30)), 1.0e-13 * std::max (1.0, std::abs (db[j])))
                 << ratios[j];
     }
-    SimdKernels::forceBaseline (false);
 }
 
 // Terms of peaking sections over a spread of centres and points, as the equaliser tabulates them.
@@ -102,7 +99,7 @@ struct PeakingTable
     }
 };
 
-TEST (SimdKernels, SummedPeakingResponsesMatchTheSumOfLibraryLogarithms)
+TEST (FitKernels, SummedPeakingResponsesMatchTheSumOfLibraryLogarithms)
 {
     const PeakingTable table;
     std::vector<double> p2 (PeakingTable::bands), q2 (PeakingTable::bands);
@@ -119,8 +116,8 @@ TEST (SimdKernels, SummedPeakingResponsesMatchTheSumOfLibraryLogarithms)
     std::vector<double> db (PeakingTable::points);
     for (const bool baseline : { false, true })
     {
-        SimdKernels::forceBaseline (baseline);
-        SimdKernels::peakingSumDb (table.e.data(), table.s.data(), p2.data(), q2.data(), PeakingTable::bands, db.data(), PeakingTable::points);
+        const InstructionSet::ScopedBaseline guard (baseline);
+        FitKernels::peakingSumDb (table.e.data(), table.s.data(), p2.data(), q2.data(), PeakingTable::bands, db.data(), PeakingTable::points);
         for (int j = 0; j < PeakingTable::points; ++j)
         {
             double expected = 0.0;
@@ -133,10 +130,9 @@ TEST (SimdKernels, SummedPeakingResponsesMatchTheSumOfLibraryLogarithms)
             EXPECT_NEAR (db[static_cast<size_t> (j)], expected, 1.0e-12 * std::max (1.0, std::abs (expected))) << "point " << j;
         }
     }
-    SimdKernels::forceBaseline (false);
 }
 
-TEST (SimdKernels, PeakingRaiseMatchesTheLibraryLogarithmOfItsRatio)
+TEST (FitKernels, PeakingRaiseMatchesTheLibraryLogarithmOfItsRatio)
 {
     const PeakingTable table;
     std::vector<double> weight (PeakingTable::points);
@@ -144,21 +140,21 @@ TEST (SimdKernels, PeakingRaiseMatchesTheLibraryLogarithmOfItsRatio)
         weight[static_cast<size_t> (j)] = 0.02 + j / 36.0;
 
     // Numerator coefficients at most 0.03 of the denominator's keep |sigma| <= 0.03; both signs.
-    constexpr SimdKernels::PeakingRaise raises[] { { 0.0029, 1.1e-4, 0.1, 0.004 },
-                                                   { -0.0003, -2.0e-9, 0.02, 1.0e-7 },
-                                                   { 0.0, 0.0, 1.0, 1.0 } };
+    constexpr FitKernels::PeakingRaise raises[] { { 0.0029, 1.1e-4, 0.1, 0.004 },
+                                                  { -0.0003, -2.0e-9, 0.02, 1.0e-7 },
+                                                  { 0.0, 0.0, 1.0, 1.0 } };
     constexpr double scale = 5.0;
 
     std::vector<double> out (PeakingTable::points);
     for (const bool baseline : { false, true })
     {
-        SimdKernels::forceBaseline (baseline);
+        const InstructionSet::ScopedBaseline guard (baseline);
         for (const auto& c : raises)
             for (int k = 0; k < PeakingTable::bands; k += 7)
             {
                 const double* e = table.e.data() + k * PeakingTable::points;
                 const double* s = table.s.data() + k * PeakingTable::points;
-                SimdKernels::peakingRaiseDb (e, s, c, scale, weight.data(), out.data(), PeakingTable::points);
+                FitKernels::peakingRaiseDb (e, s, c, scale, weight.data(), out.data(), PeakingTable::points);
                 for (int j = 0; j < PeakingTable::points; ++j)
                 {
                     const double es = e[j] * s[j], ss = s[j] * s[j];
@@ -169,7 +165,6 @@ TEST (SimdKernels, PeakingRaiseMatchesTheLibraryLogarithmOfItsRatio)
                 }
             }
     }
-    SimdKernels::forceBaseline (false);
 }
 
 } // namespace

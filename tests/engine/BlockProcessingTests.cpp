@@ -1,9 +1,10 @@
+#include "tests/engine/InstructionSetTests.h"
 #include "tests/engine/EngineTestHelpers.h"
 
 #include "engine/BassLagSplitter.h"
 #include "engine/Biquad.h"
 #include "engine/FilterDesign.h"
-#include "engine/SimdKernels.h"
+#include "engine/AudioKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,8 @@ namespace
 
 // The block paths against the one-sample-at-a-time ones they replace in the engine, bit for bit,
 // on both instruction-set paths, for odd run lengths and runs longer than the splitter's history.
-class BlockProcessing : public testing::TestWithParam<bool>
+class BlockProcessing : public test::OnBothInstructionSets
 {
-protected:
-    void SetUp() override { SimdKernels::forceBaseline (GetParam()); }
-    void TearDown() override { SimdKernels::forceBaseline (false); }
 };
 
 TEST_P (BlockProcessing, SplitterBlocksEqualSampleBySampleBitForBit)
@@ -83,8 +81,8 @@ TEST_P (BlockProcessing, StereoCascadeEqualsSectionBySectionBitForBit)
         }
 
         // Two runs, so the state carried between them counts too.
-        SimdKernels::biquadCascadeStereo (l.data(), r.data(), numSections, interleaved.data(), 16);
-        SimdKernels::biquadCascadeStereo (l.data(), r.data(), numSections, interleaved.data() + 32, 21);
+        AudioKernels::biquadCascadeStereo (l.data(), r.data(), numSections, interleaved.data(), 16);
+        AudioKernels::biquadCascadeStereo (l.data(), r.data(), numSections, interleaved.data() + 32, 21);
 
         EXPECT_EQ (interleaved, expected);
         for (size_t k = 0; k < l.size(); ++k)
@@ -97,8 +95,7 @@ TEST_P (BlockProcessing, StereoCascadeEqualsSectionBySectionBitForBit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (BothInstructionSets, BlockProcessing, testing::Values (false, true),
-                          [] (const testing::TestParamInfo<bool>& paramInfo) { return paramInfo.param ? "Baseline" : "Dispatched"; });
+INSTANTIATE_TEST_SUITE_P (BothInstructionSets, BlockProcessing, testing::Values (false, true), test::instructionSetName);
 
 } // namespace
 } // namespace orukan

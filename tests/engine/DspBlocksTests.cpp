@@ -130,20 +130,6 @@ TEST (BassLagSplitter, LagRingHolds16384EntriesUpTo327360HzThenGrows)
     }
 }
 
-TEST (BassLagSplitter, BesselI0MatchesKnownValues)
-{
-    const struct
-    {
-        double x, value, tolerance;
-    } cases[] = { { 0.0, 1.0, 0.0 }, { 1.0, 1.2660658777520082, 1.0e-12 }, { 6.75526, 134.46733, 1.0e-5 }, { -2.0, 2.2795853023360673, 1.0e-12 } };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.x);
-        EXPECT_NEAR (BassLagSplitter::besselI0 (c.x), c.value, c.tolerance);
-    }
-}
-
 TEST (BassLagSplitter, TapsAt48kAreSymmetricWithUnityDcGainAndTheExpectedCentreAndEnds)
 {
     BassLagSplitter splitter;

@@ -68,6 +68,20 @@ TEST (FilterDesign, ResponsesAtAnalyticPoints)
     }
 }
 
+TEST (FilterDesign, BesselI0MatchesKnownValues)
+{
+    const struct
+    {
+        double x, value, tolerance;
+    } cases[] = { { 0.0, 1.0, 0.0 }, { 1.0, 1.2660658777520082, 1.0e-12 }, { 6.75526, 134.46733, 1.0e-5 }, { -2.0, 2.2795853023360673, 1.0e-12 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.x);
+        EXPECT_NEAR (FilterDesign::besselI0 (c.x), c.value, c.tolerance);
+    }
+}
+
 TEST (Biquad, RunningSectionHasTheDesignedResponseAndKeepsStateAcrossCoefficientWrites)
 {
     constexpr double rate = 48000.0;

@@ -1,7 +1,6 @@
+#include "tests/engine/InstructionSetTests.h"
 #include "tests/engine/EngineReferenceOutput.h"
 #include "tests/engine/EngineReferenceScenario.h"
-
-#include "engine/SimdKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +40,8 @@ constexpr float toleranceBelowFullScale = 1.0e-4f;
 #endif
 
 // Both instruction-set paths: the baseline one is what machines without AVX2 run.
-class PropagationEngineReference : public testing::TestWithParam<bool>
+class PropagationEngineReference : public test::OnBothInstructionSets
 {
-protected:
-    void SetUp() override { SimdKernels::forceBaseline (GetParam()); }
-    void TearDown() override { SimdKernels::forceBaseline (false); }
 };
 
 TEST_P (PropagationEngineReference, AutomatedRunsMatchTheStraightforwardChain)
@@ -74,8 +70,7 @@ TEST_P (PropagationEngineReference, AutomatedRunsMatchTheStraightforwardChain)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (BothInstructionSets, PropagationEngineReference, testing::Values (false, true),
-                          [] (const testing::TestParamInfo<bool>& paramInfo) { return paramInfo.param ? "Baseline" : "Dispatched"; });
+INSTANTIATE_TEST_SUITE_P (BothInstructionSets, PropagationEngineReference, testing::Values (false, true), test::instructionSetName);
 
 } // namespace
 } // namespace orukan

@@ -1,42 +1,20 @@
-#include "engine/SimdKernels.h"
-#include "engine/Biquad.h"
+#include "engine/FitKernels.h"
+#include "engine/InstructionSet.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(_M_X64)
-    #include <immintrin.h>
-    #define ORUKAN_X86 1
-    #define ORUKAN_AVX2_TARGET __attribute__ ((target ("avx2,fma")))
-    // The single-precision kernels must not fuse multiplies into adds, so they get AVX2 alone.
-    #define ORUKAN_AVX2_NO_FMA_TARGET __attribute__ ((target ("avx2")))
-#else
-    #define ORUKAN_X86 0
+#if ORUKAN_X86
+#include <immintrin.h>
 #endif
 
-namespace orukan::SimdKernels
+namespace orukan::FitKernels
 {
 
 namespace
 {
-    std::atomic<bool> baselineForced { false };
-
-    bool cpuHasAvx2() noexcept
-    {
-#if ORUKAN_X86
-        static const bool has = [] {
-            __builtin_cpu_init();
-            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-        }();
-        return has;
-#else
-        return false;
-#endif
-    }
-
     //==========================================================================
     // 2 atanh (s) = ln ((1 + s) / (1 - s)) by its odd series 2 (s + s^3 / 3 + ... + s^lastPower / lastPower),
     // Horner's rule in s^2, the smallest terms first. Value is double or a GCC vector of doubles
@@ -194,8 +172,8 @@ namespace
     }
 
     // Four dot products at a time share the loads of row a and keep four sums in flight.
-    inline __attribute__ ((always_inline)) void normalEquationsScalar (const double* J, const double* v, int unknowns, int points,
-                                                                       double* gram, double* rhs) noexcept
+    inline __attribute__ ((always_inline)) void normalEquationsBody (const double* J, const double* v, int unknowns, int points,
+                                                                     double* gram, double* rhs) noexcept
     {
         for (int a = 0; a < unknowns; ++a)
         {
@@ -246,86 +224,23 @@ namespace
         peakingResponseDbBody (e, s, p2, q2, floorRatio, out, n);
     }
 
-    // One output at a time, in the fixed order of the filter's definition.
-    inline __attribute__ ((always_inline)) float foldedFirOne (const float* newest, const float* c, int half) noexcept
+    void peakingSumDbBaseline (const double* e, const double* s, const double* p2, const double* q2, int numBands, double* out, int n) noexcept
     {
-        const float* const oldest = newest - 2 * half;
-        float acc = c[half] * newest[-half];
-        for (int i = 0; i < half; ++i)
-            acc = acc + (newest[-i] + oldest[i]) * c[i];
-        return acc;
+        peakingSumDbBody (e, s, p2, q2, numBands, n, out, 0, n);
+    }
+
+    void peakingRaiseDbBaseline (const double* e, const double* s, const PeakingRaise& c, double scale, const double* weight, double* out,
+                                 int n) noexcept
+    {
+        peakingRaiseDbBody (e, s, c, scale, weight, out, n);
+    }
+
+    void normalEquationsBaseline (const double* J, const double* v, int unknowns, int points, double* gram, double* rhs) noexcept
+    {
+        normalEquationsBody (J, v, unknowns, points, gram, rhs);
     }
 
 #if ORUKAN_X86
-    // Lanes are consecutive outputs; every lane performs the scalar sequence of operations.
-    void foldedFirBlockSse2 (const float* newest, const float* c, int half, float* out, int numOutputs) noexcept
-    {
-        const int span = 2 * half;
-        int t = 0;
-        for (; t + 8 <= numOutputs; t += 8)
-        {
-            const float* n0 = newest + t;
-            const float* o0 = n0 - span;
-            const __m128 centre = _mm_set1_ps (c[half]);
-            __m128 acc0 = _mm_mul_ps (centre, _mm_loadu_ps (n0 - half));
-            __m128 acc1 = _mm_mul_ps (centre, _mm_loadu_ps (n0 + 4 - half));
-            for (int i = 0; i < half; ++i)
-            {
-                const __m128 ci = _mm_set1_ps (c[i]);
-                acc0 = _mm_add_ps (acc0, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (n0 - i), _mm_loadu_ps (o0 + i)), ci));
-                acc1 = _mm_add_ps (acc1, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (n0 + 4 - i), _mm_loadu_ps (o0 + 4 + i)), ci));
-            }
-            _mm_storeu_ps (out + t, acc0);
-            _mm_storeu_ps (out + t + 4, acc1);
-        }
-        for (; t + 4 <= numOutputs; t += 4)
-        {
-            const float* n0 = newest + t;
-            const float* o0 = n0 - span;
-            __m128 acc = _mm_mul_ps (_mm_set1_ps (c[half]), _mm_loadu_ps (n0 - half));
-            for (int i = 0; i < half; ++i)
-                acc = _mm_add_ps (acc, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (n0 - i), _mm_loadu_ps (o0 + i)), _mm_set1_ps (c[i])));
-            _mm_storeu_ps (out + t, acc);
-        }
-        for (; t < numOutputs; ++t)
-            out[t] = foldedFirOne (newest + t, c, half);
-    }
-
-    ORUKAN_AVX2_NO_FMA_TARGET
-    void foldedFirBlockAvx2 (const float* newest, const float* c, int half, float* out, int numOutputs) noexcept
-    {
-        const int span = 2 * half;
-        int t = 0;
-        for (; t + 16 <= numOutputs; t += 16)
-        {
-            const float* n0 = newest + t;
-            const float* o0 = n0 - span;
-            const __m256 centre = _mm256_set1_ps (c[half]);
-            __m256 acc0 = _mm256_mul_ps (centre, _mm256_loadu_ps (n0 - half));
-            __m256 acc1 = _mm256_mul_ps (centre, _mm256_loadu_ps (n0 + 8 - half));
-            for (int i = 0; i < half; ++i)
-            {
-                const __m256 ci = _mm256_set1_ps (c[i]);
-                acc0 = _mm256_add_ps (acc0, _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (n0 - i), _mm256_loadu_ps (o0 + i)), ci));
-                acc1 = _mm256_add_ps (acc1, _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (n0 + 8 - i), _mm256_loadu_ps (o0 + 8 + i)), ci));
-            }
-            _mm256_storeu_ps (out + t, acc0);
-            _mm256_storeu_ps (out + t + 8, acc1);
-        }
-        for (; t + 8 <= numOutputs; t += 8)
-        {
-            const float* n0 = newest + t;
-            const float* o0 = n0 - span;
-            __m256 acc = _mm256_mul_ps (_mm256_set1_ps (c[half]), _mm256_loadu_ps (n0 - half));
-            for (int i = 0; i < half; ++i)
-                acc = _mm256_add_ps (acc, _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (n0 - i), _mm256_loadu_ps (o0 + i)),
-                                                         _mm256_set1_ps (c[i])));
-            _mm256_storeu_ps (out + t, acc);
-        }
-        if (t < numOutputs)
-            foldedFirBlockSse2 (newest + t, c, half, out + t, numOutputs - t);
-    }
-
     ORUKAN_AVX2_TARGET
     inline __m256d naturalLogAvx2 (__m256d x) noexcept
     {
@@ -429,7 +344,8 @@ namespace
     void normalEquationsAvx2 (const double* J, const double* v, int unknowns, int points, double* gram, double* rhs) noexcept
     {
         const int whole = points & ~3;
-        const auto finish = [whole, points] (const double* partial, const double* p, const double* q) noexcept {
+        const auto finish = [whole, points] (const double* partial, const double* p, const double* q) noexcept
+        {
             double sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
             for (int j = whole; j < points; ++j)
                 sum += p[j] * q[j];
@@ -460,8 +376,8 @@ namespace
                 _mm256_storeu_pd (partial[1], s1);
                 _mm256_storeu_pd (partial[2], s2);
                 _mm256_storeu_pd (partial[3], s3);
-                const double sums[4] { finish (partial[0], ra, r0), finish (partial[1], ra, r1),
-                                       finish (partial[2], ra, r2), finish (partial[3], ra, r3) };
+                const double sums[4]{finish (partial[0], ra, r0), finish (partial[1], ra, r1),
+                                     finish (partial[2], ra, r2), finish (partial[3], ra, r3)};
                 for (int q = 0; q < 4; ++q)
                     gram[a * unknowns + b + q] = gram[(b + q) * unknowns + a] = sums[q];
             }
@@ -484,162 +400,53 @@ namespace
     }
 #endif
 
-#if ORUKAN_X86
-    // One section for both channels: lanes 0 and 1 are left and right (2 and 3 unused).
-    struct StereoSection
+    // The one place that picks a path: every kernel of a path, side by side.
+    struct Paths
     {
-        __m128 b0, b1, b2, a1, a2, s1, s2;
-
-        StereoSection() = default;
-
-        StereoSection (const Biquad& l, const Biquad& r) noexcept
-            : b0 (_mm_setr_ps (l.b0, r.b0, 0.0f, 0.0f)), b1 (_mm_setr_ps (l.b1, r.b1, 0.0f, 0.0f)),
-              b2 (_mm_setr_ps (l.b2, r.b2, 0.0f, 0.0f)), a1 (_mm_setr_ps (l.a1, r.a1, 0.0f, 0.0f)),
-              a2 (_mm_setr_ps (l.a2, r.a2, 0.0f, 0.0f)), s1 (_mm_setr_ps (l.s1, r.s1, 0.0f, 0.0f)),
-              s2 (_mm_setr_ps (l.s2, r.s2, 0.0f, 0.0f))
-        {
-        }
-
-        // The transposed direct form II step of Biquad::processSample, lane by lane.
-        __m128 step (__m128 x) noexcept
-        {
-            const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
-            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
-            s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
-            return y;
-        }
-
-        void store (Biquad& l, Biquad& r) const noexcept
-        {
-            alignas (16) float lanes[2][4];
-            _mm_store_ps (lanes[0], s1);
-            _mm_store_ps (lanes[1], s2);
-            l.s1 = lanes[0][0];
-            r.s1 = lanes[0][1];
-            l.s2 = lanes[1][0];
-            r.s2 = lanes[1][1];
-        }
+        decltype (&FitKernels::powerRatioDb) powerRatioDb;
+        decltype (&FitKernels::peakingResponseDb) peakingResponseDb;
+        decltype (&FitKernels::peakingSumDb) peakingSumDb;
+        decltype (&FitKernels::peakingRaiseDb) peakingRaiseDb;
+        decltype (&FitKernels::normalEquations) normalEquations;
     };
 
-    inline __m128 loadPair (const float* p) noexcept { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
-    inline void storePair (float* p, __m128 v) noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
-
-    // groupSize sections at once: at step t, section g of the group processes sample t - g, whose
-    // input section g - 1 produced on the step before. Each section still sees its samples in
-    // order, so every output is the same as section after section, sample after sample.
-    template <int groupSize>
-    void cascadeGroup (Biquad* left, Biquad* right, float* xy, int n) noexcept
-    {
-        StereoSection sections[groupSize];
-        for (int g = 0; g < groupSize; ++g)
-            sections[g] = StereoSection (left[g], right[g]);
-
-        for (int t = 0; t < n + groupSize - 1; ++t)
-        {
-            for (int g = groupSize - 1; g >= 0; --g)
-            {
-                const int sample = t - g;
-                if (sample >= 0 && sample < n)
-                    storePair (xy + 2 * sample, sections[g].step (loadPair (xy + 2 * sample)));
-            }
-        }
-
-        for (int g = 0; g < groupSize; ++g)
-            sections[g].store (left[g], right[g]);
-    }
-#endif
-} // namespace
-
-void biquadCascadeStereo (Biquad* left, Biquad* right, int numSections, float* interleaved, int n) noexcept
-{
+    constexpr Paths baselinePaths{powerRatioDbBaseline, peakingResponseDbBaseline, peakingSumDbBaseline, peakingRaiseDbBaseline,
+                                  normalEquationsBaseline};
 #if ORUKAN_X86
-    constexpr int groupSize = 4;
-    int k = 0;
-    for (; k + groupSize <= numSections; k += groupSize)
-        cascadeGroup<groupSize> (left + k, right + k, interleaved, n);
-
-    switch (numSections - k)
-    {
-        case 3: cascadeGroup<3> (left + k, right + k, interleaved, n); break;
-        case 2: cascadeGroup<2> (left + k, right + k, interleaved, n); break;
-        case 1: cascadeGroup<1> (left + k, right + k, interleaved, n); break;
-        default: break;
-    }
+    constexpr Paths avx2Paths{powerRatioDbAvx2, peakingResponseDbAvx2, peakingSumDbAvx2, peakingRaiseDbAvx2, normalEquationsAvx2};
 #else
-    for (int k = 0; k < numSections; ++k)
-        for (int t = 0; t < n; ++t)
-        {
-            interleaved[2 * t] = left[k].processSample (interleaved[2 * t]);
-            interleaved[2 * t + 1] = right[k].processSample (interleaved[2 * t + 1]);
-        }
+    constexpr Paths avx2Paths = baselinePaths;
 #endif
-}
 
-bool usingAvx2() noexcept
-{
-    return cpuHasAvx2() && ! baselineForced.load (std::memory_order_relaxed);
-}
-
-void forceBaseline (bool baselineOnly) noexcept
-{
-    baselineForced.store (baselineOnly, std::memory_order_relaxed);
-}
+    const Paths& paths() noexcept
+    {
+        return InstructionSet::choose (baselinePaths, avx2Paths);
+    }
+} // namespace
 
 void powerRatioDb (const double* ratio, double floorRatio, double* out, int n) noexcept
 {
-#if ORUKAN_X86
-    if (usingAvx2())
-        return powerRatioDbAvx2 (ratio, floorRatio, out, n);
-#endif
-    powerRatioDbBaseline (ratio, floorRatio, out, n);
+    paths().powerRatioDb (ratio, floorRatio, out, n);
 }
 
 void peakingResponseDb (const double* e, const double* s, double p2, double q2, double floorRatio, double* out, int n) noexcept
 {
-#if ORUKAN_X86
-    if (usingAvx2())
-        return peakingResponseDbAvx2 (e, s, p2, q2, floorRatio, out, n);
-#endif
-    peakingResponseDbBaseline (e, s, p2, q2, floorRatio, out, n);
+    paths().peakingResponseDb (e, s, p2, q2, floorRatio, out, n);
 }
 
 void peakingSumDb (const double* e, const double* s, const double* p2, const double* q2, int numBands, double* out, int n) noexcept
 {
-#if ORUKAN_X86
-    if (usingAvx2())
-        return peakingSumDbAvx2 (e, s, p2, q2, numBands, out, n);
-#endif
-    peakingSumDbBody (e, s, p2, q2, numBands, n, out, 0, n);
+    paths().peakingSumDb (e, s, p2, q2, numBands, out, n);
 }
 
 void peakingRaiseDb (const double* e, const double* s, const PeakingRaise& c, double scale, const double* weight, double* out, int n) noexcept
 {
-#if ORUKAN_X86
-    if (usingAvx2())
-        return peakingRaiseDbAvx2 (e, s, c, scale, weight, out, n);
-#endif
-    peakingRaiseDbBody (e, s, c, scale, weight, out, n);
+    paths().peakingRaiseDb (e, s, c, scale, weight, out, n);
 }
 
 void normalEquations (const double* J, const double* v, int unknowns, int points, double* gram, double* rhs) noexcept
 {
-#if ORUKAN_X86
-    if (usingAvx2())
-        return normalEquationsAvx2 (J, v, unknowns, points, gram, rhs);
-#endif
-    normalEquationsScalar (J, v, unknowns, points, gram, rhs);
+    paths().normalEquations (J, v, unknowns, points, gram, rhs);
 }
 
-void foldedFirBlock (const float* newest, const float* c, int half, float* out, int numOutputs) noexcept
-{
-#if ORUKAN_X86
-    if (usingAvx2())
-        return foldedFirBlockAvx2 (newest, c, half, out, numOutputs);
-    return foldedFirBlockSse2 (newest, c, half, out, numOutputs);
-#else
-    for (int t = 0; t < numOutputs; ++t)
-        out[t] = foldedFirOne (newest + t, c, half);
-#endif
-}
-
-} // namespace orukan::SimdKernels
+} // namespace orukan::FitKernels

@@ -3,28 +3,12 @@
 namespace orukan
 {
 
-struct Biquad;
-
-/** The few inner loops that decide whether the engine keeps up with real time, each written once
-    and compiled twice: for the x86-64 baseline (SSE2), which every machine that can load the
-    plug-in has, and for AVX2, used only when the processor reports it at run time. Nothing here
-    needs anything from the build but GCC-style target attributes, so the plug-in binary itself
-    never requires more than the baseline.
-
-    Single-precision kernels keep the exact sequence of operations of their scalar counterparts
-    (and never fuse a multiply with an add), so every output is bit-identical whichever path runs.
-    The double-precision kernels of the equaliser fit may round differently from plain scalar
-    code; the fit only needs double-precision accuracy, not particular roundings.
+/** The inner loops of the equaliser fit, in double precision, each with a baseline and an AVX2
+    path (see InstructionSet). The AVX2 paths may round differently from the baseline and from
+    plain scalar code: the fit needs double-precision accuracy, not particular roundings.
 */
-namespace SimdKernels
+namespace FitKernels
 {
-    /** True when the AVX2 paths run on this machine. */
-    bool usingAvx2() noexcept;
-
-    /** Forces the baseline paths even where AVX2 is available (for tests and benchmarks); false
-        restores the automatic choice. */
-    void forceBaseline (bool baselineOnly) noexcept;
-
     /** out[j] = 10 log10 (max (ratio[j], floorRatio)) for j < n, to double precision. ratio must
         hold positive finite values; the floor keeps out of the reach of zero. */
     void powerRatioDb (const double* ratio, double floorRatio, double* out, int n) noexcept;
@@ -63,18 +47,6 @@ namespace SimdKernels
         per unknown, rows stored one after the other: gram[a * unknowns + b] = sum over j of
         J[a][j] J[b][j] (symmetric, each pair computed once) and rhs[a] = sum over j of J[a][j] v[j]. */
     void normalEquations (const double* J, const double* v, int unknowns, int points, double* gram, double* rhs) noexcept;
-
-    /** numOutputs consecutive outputs of a symmetric FIR of length 2 half + 1 over a linear
-        history: output t reads newest[t - i] and newest[t - 2 half + i]. Each output is
-        c[half] newest[t - half], then + (newest[t - i] + newest[t - 2 half + i]) c[i] for
-        i = 0 .. half - 1, in that order, exactly as the one-output-at-a-time filter adds them. */
-    void foldedFirBlock (const float* newest, const float* c, int half, float* out, int numOutputs) noexcept;
-    /** Runs both channels of a sub-block through a cascade of sections, left[k] and right[k] being
-        section k of each channel: exactly Biquad::processSample of every section on every
-        sample, in cascade order. The signal is interleaved (left, right) per sample. Both channels
-        share the vector lanes, and several sections run together on staggered samples, so the
-        cascade is not one long chain of dependent operations. */
-    void biquadCascadeStereo (Biquad* left, Biquad* right, int numSections, float* interleaved, int n) noexcept;
-} // namespace SimdKernels
+} // namespace FitKernels
 
 } // namespace orukan

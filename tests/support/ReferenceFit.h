@@ -8,11 +8,11 @@
 #include <complex>
 #include <vector>
 
-namespace orukan::bench
+namespace orukan::test
 {
 
-/** The equaliser fit written the straightforward way, kept beside the benchmarks as the yardstick
-    for the optimised AirAbsorptionEq::fit (and by the tests as the reference its gains must match).
+/** The equaliser fit written the straightforward way: the reference the tests hold the gains of
+    the optimised AirAbsorptionEq::fit to, and the yardstick the benchmarks time it against.
 
     Same maths, nothing clever: every section response is a complex division, a hypotenuse and a
     log10 at every grid point; the total, the Jacobian's base and perturbed responses and the trial
@@ -175,4 +175,4 @@ private:
     std::array<double, numSections> gains {};
 };
 
-} // namespace orukan::bench
+} // namespace orukan::test

@@ -16,6 +16,11 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
 fi
 wineserver -w
 
+# One wineserver for the whole run: tests start side by side, and Wine processes that each start
+# their own server at the same moment can race and fail to launch.
+wineserver -p
+wine cmd /c exit 0 >/dev/null 2>&1 || true
+
 status=0
 (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300) || status=$?
 wineserver -k 2>/dev/null || true

@@ -51,25 +51,18 @@ namespace
         juce::Justification justification;
     };
 
-    // Left edge of a label box centred on the frequency's place along the axis.
-    constexpr float labelWidth = 56.0f;
-    float labelX (double hz)
-    {
-        return static_cast<float> (plotLeft + plotWidth * axisPosition (hz)) - labelWidth / 2.0f;
-    }
 
-    // The level labels beside their lines. Each frequency label sits under its own frequency, so a
-    // tone reads where it is; the two end labels align inward with the plot's ends, which keeps
-    // "20kHz" clear of the frame's corner screw.
+    // The level labels beside their lines; the frequency labels at fixed places spread evenly under
+    // the plot, a scale to read by eye rather than marks on the logarithmic axis.
     const Label labels[] = {
         {"0dB", levelLabelColour, 8.0f, 6.0f, 34.0f, 12.0f, juce::Justification::centredRight},
         {"-20dB", levelLabelColour, 8.0f, 31.0f, 34.0f, 12.0f, juce::Justification::centredRight},
         {"-40dB", levelLabelColour, 8.0f, 56.0f, 34.0f, 12.0f, juce::Justification::centredRight},
-        {"20Hz", frequencyLabelColour, plotLeft, 73.0f, labelWidth, 14.0f, juce::Justification::centredLeft},
-        {"100Hz", frequencyLabelColour, labelX (100.0), 73.0f, labelWidth, 14.0f, juce::Justification::centred},
-        {"1kHz", frequencyLabelColour, labelX (1000.0), 73.0f, labelWidth, 14.0f, juce::Justification::centred},
-        {"10kHz", frequencyLabelColour, labelX (10000.0), 73.0f, labelWidth, 14.0f, juce::Justification::centred},
-        {"20kHz", frequencyLabelColour, plotLeft + plotWidth - labelWidth, 73.0f, labelWidth, 14.0f, juce::Justification::centredRight},
+        {"20Hz", frequencyLabelColour, 41.0f, 73.0f, 56.0f, 14.0f, juce::Justification::centred},
+        {"100Hz", frequencyLabelColour, 132.0f, 73.0f, 56.0f, 14.0f, juce::Justification::centred},
+        {"1kHz", frequencyLabelColour, 227.0f, 73.0f, 56.0f, 14.0f, juce::Justification::centred},
+        {"10kHz", frequencyLabelColour, 308.0f, 73.0f, 56.0f, 14.0f, juce::Justification::centred},
+        {"20kHz", frequencyLabelColour, 401.0f, 73.0f, 56.0f, 14.0f, juce::Justification::centred},
     };
 } // namespace
 

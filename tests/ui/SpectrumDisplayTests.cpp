@@ -356,8 +356,8 @@ namespace
     }
 
     // With the artwork the frame surrounds the screen and the labels sit in their places: the level
-    // labels right-aligned beside their lines, the frequency labels under their frequencies (the end
-    // ones aligned inward with the plot's ends at 94 and 916).
+    // labels right-aligned beside their lines, the frequency labels centred at their fixed places
+    // spread under the plot.
     TEST_F (SpectrumDisplayTest, FrameAndLabelsWithArtwork)
     {
         EditorAssets assets;
@@ -382,8 +382,6 @@ namespace
             Anchor anchor;
             double x; // where the anchored edge or centre lies
         };
-        const auto axisX = [] (double hz)
-        { return 2.0 * (47.0 + 411.0 * std::log (hz / 20.0) / std::log (1000.0)); };
         // Narrower than the label boxes, so a neighbouring label does not reach in.
         const auto centredOn = [] (double x)
         { return juce::Rectangle<int> (juce::roundToInt (x) - 32, 146, 64, 28); };
@@ -391,11 +389,11 @@ namespace
             {"0dB", {16, 12, 68, 24}, 0xffbdb6ac, Anchor::right, 84.0},
             {"-20dB", {16, 62, 68, 24}, 0xffbdb6ac, Anchor::right, 84.0},
             {"-40dB", {16, 112, 68, 24}, 0xffbdb6ac, Anchor::right, 84.0},
-            {"20Hz", {94, 146, 112, 28}, 0xffc9c6bf, Anchor::left, 94.0},
-            {"100Hz", centredOn (axisX (100.0)), 0xffc9c6bf, Anchor::centre, axisX (100.0)},
-            {"1kHz", centredOn (axisX (1000.0)), 0xffc9c6bf, Anchor::centre, axisX (1000.0)},
-            {"10kHz", centredOn (axisX (10000.0)), 0xffc9c6bf, Anchor::centre, axisX (10000.0)},
-            {"20kHz", {804, 146, 112, 28}, 0xffc9c6bf, Anchor::right, 916.0},
+            {"20Hz", centredOn (138.0), 0xffc9c6bf, Anchor::centre, 138.0},
+            {"100Hz", centredOn (320.0), 0xffc9c6bf, Anchor::centre, 320.0},
+            {"1kHz", centredOn (510.0), 0xffc9c6bf, Anchor::centre, 510.0},
+            {"10kHz", centredOn (672.0), 0xffc9c6bf, Anchor::centre, 672.0},
+            {"20kHz", centredOn (858.0), 0xffc9c6bf, Anchor::centre, 858.0},
         };
 
         for (const auto& place : places)

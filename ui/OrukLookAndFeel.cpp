@@ -13,6 +13,9 @@ namespace
     // Height of the fader cap as a share of the fader's track (74/175).
     constexpr float capHeightRatio = 0.42285714f;
 
+    // Transparent source pixels kept around a pointer's mark.
+    constexpr int pointerMargin = 4;
+
     const juce::Image& image (const EditorAssets& assets, EditorAssets::ImageIndex index)
     {
         return assets.images[static_cast<size_t> (index)];
@@ -25,24 +28,33 @@ namespace
 } // namespace
 
 void drawRotatedImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, float angle,
-                       bool highlighted)
+                       bool highlighted, juce::Rectangle<int> sourceArea)
 {
     if (!image.isValid())
         return;
 
     const auto pivot = area.getCentre();
-    const auto transform = juce::AffineTransform::scale (area.getWidth() / static_cast<float> (image.getWidth()),
-                                                         area.getHeight() / static_cast<float> (image.getHeight()))
-                               .translated (area.getX(), area.getY())
-                               .rotated (angle, pivot.x, pivot.y);
+    auto transform = juce::AffineTransform::scale (area.getWidth() / static_cast<float> (image.getWidth()),
+                                                   area.getHeight() / static_cast<float> (image.getHeight()))
+                         .translated (area.getX(), area.getY())
+                         .rotated (angle, pivot.x, pivot.y);
+
+    const auto part = sourceArea.isEmpty() ? image.getBounds() : sourceArea.getIntersection (image.getBounds());
+    if (part.isEmpty())
+        return;
+
+    const auto drawn = part == image.getBounds() ? image : image.getClippedImage (part);
+    if (part != image.getBounds())
+        transform = juce::AffineTransform::translation (static_cast<float> (part.getX()), static_cast<float> (part.getY()))
+                        .followedBy (transform);
 
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, transform, false);
+    g.drawImageTransformed (drawn, transform, false);
 
     if (highlighted)
     {
         g.setOpacity (0.45f);
-        g.drawImageTransformed (image, transform, false);
+        g.drawImageTransformed (drawn, transform, false);
     }
 }
 
@@ -156,22 +168,87 @@ void OrukLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
+    // A soft shadow below the knob, slightly lower than the knob itself, as if lit from above.
+    g.setOpacity (1.0f);
+    const auto& shadow = getKnobShadow (width, height);
+    g.drawImageAt (shadow.image, x + shadow.origin.x, y + shadow.origin.y);
+
+    // The body at exactly the knob's size comes from the assets' cache: a repaint while the knob
+    // turns only places it.
+    if (body.isValid())
+        g.drawImageAt (assets->getScaledImage (body, width, height), x, y);
+
     const juce::Rectangle<float> area (static_cast<float> (x), static_cast<float> (y),
                                        static_cast<float> (width), static_cast<float> (height));
-
-    // A soft shadow below the knob, slightly lower than the knob itself, as if lit from above.
-    // Its blur and offsets are whole pixels at every editor size.
-    const float t = std::min (area.getWidth(), area.getHeight()) * 0.46f;
-    juce::Path shadowOutline;
-    shadowOutline.addEllipse (area.getCentreX() - t, area.getCentreY() - t + 4.0f, 2.0f * t, 2.0f * t);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 6, {0, 3}).drawForPath (g, shadowOutline);
-
-    g.setOpacity (1.0f);
-    if (body.isValid())
-        g.drawImage (body, area, juce::RectanglePlacement::stretchToFit);
-
     const float angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
-    drawRotatedImage (g, pointer, area, angle, slider.isMouseOverOrDragging (false));
+    if (pointer.isValid())
+        drawRotatedImage (g, pointer, area, angle, slider.isMouseOverOrDragging (false), getPointerExtent (pointer));
+}
+
+const OrukLookAndFeel::KnobShadow& OrukLookAndFeel::getKnobShadow (int width, int height)
+{
+    for (const auto& shadow : knobShadows)
+        if (shadow.width == width && shadow.height == height)
+            return shadow;
+
+    // The outline is a disc 0.92 of the knob across, 4 pixels lower than the knob; the shadow adds
+    // a 6-pixel blur and another 3 pixels of offset. These pixels do not follow the editor's scale.
+    // Drawn onto a transparent image, the shadow composites onto the panel exactly as if it were
+    // drawn there directly.
+    const auto w = static_cast<float> (width);
+    const auto h = static_cast<float> (height);
+    const float t = std::min (w, h) * 0.46f;
+    juce::Path outline;
+    outline.addEllipse (w / 2.0f - t, h / 2.0f - t + 4.0f, 2.0f * t, 2.0f * t);
+
+    const juce::DropShadow blur (juce::Colours::black.withAlpha (0.55f), 6, {0, 3});
+    const auto area = (outline.getBounds().getSmallestIntegerContainer() + blur.offset).expanded (blur.radius + 1);
+
+    KnobShadow shadow;
+    shadow.width = width;
+    shadow.height = height;
+    shadow.origin = area.getPosition();
+    shadow.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics mg (shadow.image);
+        mg.addTransform (juce::AffineTransform::translation (static_cast<float> (-area.getX()),
+                                                             static_cast<float> (-area.getY())));
+        blur.drawForPath (mg, outline);
+    }
+
+    if (static_cast<int> (knobShadows.size()) >= maxKnobShadows)
+        knobShadows.erase (knobShadows.begin());
+
+    knobShadows.push_back (std::move (shadow));
+    return knobShadows.back();
+}
+
+juce::Rectangle<int> OrukLookAndFeel::getPointerExtent (const juce::Image& pointer)
+{
+    for (const auto& extent : pointerExtents)
+        if (extent.image == pointer)
+            return extent.bounds;
+
+    juce::Rectangle<int> bounds;
+    {
+        const juce::Image::BitmapData pixels (pointer, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < pointer.getHeight(); ++y)
+            for (int x = 0; x < pointer.getWidth(); ++x)
+                if (pixels.getPixelColour (x, y).getAlpha() != 0)
+                    bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                              : bounds.getUnion ({x, y, 1, 1});
+    }
+
+    // Resampling reads a pixel or two around each point; a margin of transparent pixels keeps
+    // the edges of the mark exactly as the whole image gives them. A fully transparent image keeps
+    // its whole area, which draws nothing visible either way.
+    bounds = bounds.isEmpty() ? pointer.getBounds() : bounds.expanded (pointerMargin).getIntersection (pointer.getBounds());
+
+    if (static_cast<int> (pointerExtents.size()) >= maxPointerExtents)
+        pointerExtents.erase (pointerExtents.begin());
+
+    pointerExtents.push_back ({pointer, bounds});
+    return bounds;
 }
 
 } // namespace orukan

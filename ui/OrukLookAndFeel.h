@@ -4,14 +4,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace orukan
 {
 
 // Draws the whole image stretched onto the area and turned by angle (radians, clockwise) about the
 // area's centre. While highlighted, the same image goes over it again at 45% opacity as a
 // brightening layer; the opacity is left at 0.45.
+// A caller that knows the image is transparent outside sourceArea passes it, and only that part is
+// drawn, where it lies in the whole turned image; the result is the same, the work much smaller.
 void drawRotatedImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, float angle,
-                       bool highlighted);
+                       bool highlighted, juce::Rectangle<int> sourceArea = {});
 
 // The editor's look and feel: image knobs with a soft shadow and a turning pointer, the output
 // fader as a cap image on its track, and the preset box as a nine-slice frame with its own arrow
@@ -40,7 +44,35 @@ public:
     void drawComboBoxBody (juce::Graphics& g, int width, int height, bool mouseOver);
 
 private:
+    // The knob's shadow for one knob size, relative to the knob's top left. It depends on the size
+    // alone, so it is blurred once rather than on every repaint.
+    struct KnobShadow
+    {
+        int width = 0;
+        int height = 0;
+        juce::Point<int> origin;
+        juce::Image image;
+    };
+
+    const KnobShadow& getKnobShadow (int width, int height);
+
+    // The part of a pointer image that is not transparent, with a margin that keeps the resampling
+    // at its edges unchanged. Found once per image.
+    struct PointerExtent
+    {
+        juce::Image image;
+        juce::Rectangle<int> bounds;
+    };
+
+    juce::Rectangle<int> getPointerExtent (const juce::Image& pointer);
+
     EditorAssets* assets;
+
+    // Oldest first; a large and a small knob at two editor sizes.
+    static constexpr int maxKnobShadows = 4;
+    std::vector<KnobShadow> knobShadows;
+    static constexpr int maxPointerExtents = 4;
+    std::vector<PointerExtent> pointerExtents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrukLookAndFeel)
 };

@@ -223,6 +223,56 @@ namespace
         }
     }
 
+    // The knob keeps its shadow, its body at its size and the extent of its pointer's mark from one
+    // paint to the next; the result must be what drawing everything afresh gives.
+    TEST_F (LookAndFeelFixture, KnobDrawsAsIfEverythingWereDrawnAfresh)
+    {
+        for (const auto& [size, large] : {std::pair (96, true), std::pair (144, true), std::pair (64, false), std::pair (43, false)})
+        {
+            SCOPED_TRACE (size);
+            OrukKnob knob (large);
+            knob.setLookAndFeel (&lookAndFeel);
+            knob.setSize (size, size);
+            knob.slider.setRange (0.0, 1.0);
+
+            for (const double value : {0.0, 0.37, 1.0})
+            {
+                SCOPED_TRACE (value);
+                knob.slider.setValue (value);
+                const auto cached = test::renderComponent (knob);
+
+                const auto fresh = test::render (size, size, [&] (juce::Graphics& g)
+                                                 {
+                const juce::Rectangle<float> area (0.0f, 0.0f, (float) size, (float) size);
+                const float t = (float) size * 0.46f;
+                juce::Path outline;
+                outline.addEllipse (area.getCentreX() - t, area.getCentreY() - t + 4.0f, 2.0f * t, 2.0f * t);
+                juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 6, { 0, 3 }).drawForPath (g, outline);
+
+                g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+                g.setOpacity (1.0f);
+                g.drawImage (imageAt (assets, large ? EditorAssets::knob_large_png : EditorAssets::knob_small_png), area,
+                             juce::RectanglePlacement::stretchToFit);
+                const float angle = -2.3561945f + (float) value * 2.0f * 2.3561945f;
+                drawRotatedImage (g, imageAt (assets, large ? EditorAssets::knob_pointer_large_png : EditorAssets::knob_pointer_small_png),
+                                  area, angle, false); });
+
+                int worst = 0;
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x)
+                    {
+                        const auto a = cached.getPixelAt (x, y);
+                        const auto b = fresh.getPixelAt (x, y);
+                        for (const auto d : {a.getAlpha() - b.getAlpha(), a.getRed() - b.getRed(),
+                                             a.getGreen() - b.getGreen(), a.getBlue() - b.getBlue()})
+                            worst = std::max (worst, std::abs (d));
+                    }
+                EXPECT_LE (worst, 2);
+            }
+            knob.setLookAndFeel (nullptr);
+        }
+    }
+
     TEST (RotatedImage, HighlightDrawsASecondLayerAt45Percent)
     {
         const auto halfWhite = solidImage (4, 4, juce::Colours::white.withAlpha (0.5f));

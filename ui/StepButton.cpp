@@ -25,23 +25,26 @@ void StepButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighligh
     const auto r = getLocalBounds().toFloat();
     g.setOpacity (1.0f);
 
-    // Pressed, the button sinks by a pixel and darkens; hovered, it brightens.
+    // Pressed, the button sinks by a pixel and darkens; hovered, it brightens. The layers take the
+    // image's own outline, so the transparent rounded corners around the button stay clear.
+    const auto layer = [&g, &image] (juce::Rectangle<float> area, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.drawImage (image, area, juce::RectanglePlacement::stretchToFit, true);
+    };
+
     if (shouldDrawButtonAsDown)
     {
         const auto pressed = r.translated (0.0f, 1.0f);
         g.drawImage (image, pressed, juce::RectanglePlacement::stretchToFit);
-        g.setColour (juce::Colours::black.withAlpha (0.15f));
-        g.fillRect (pressed);
+        layer (pressed, juce::Colours::black.withAlpha (0.15f));
         return;
     }
 
     g.drawImage (image, r, juce::RectanglePlacement::stretchToFit);
 
     if (shouldDrawButtonAsHighlighted)
-    {
-        g.setColour (juce::Colours::white.withAlpha (0.12f));
-        g.fillRect (r);
-    }
+        layer (r, juce::Colours::white.withAlpha (0.12f));
 }
 
 } // namespace orukan

@@ -140,6 +140,12 @@ namespace
                 expectColourNear (pressed.getPixelAt (point.x, point.y + 1), overlaid (image, juce::Colours::black, 0.15f));
             }
             EXPECT_EQ (test::paintedBounds (pressed).getY(), 1);
+
+            // The layers keep to the button's rounded outline: its transparent corners stay clear.
+            ASSERT_EQ (expected.getPixelAt (0, 0).getAlpha(), 0);
+            EXPECT_EQ (hovered.getPixelAt (0, 0).getAlpha(), 0);
+            EXPECT_EQ (pressed.getPixelAt (0, 1).getAlpha(), 0);
+            EXPECT_EQ (pressed.getPixelAt (w - 1, h - 1).getAlpha(), 0);
         }
     }
 

@@ -208,7 +208,7 @@ const OrukLookAndFeel::KnobShadow& OrukLookAndFeel::getKnobShadow (int width, in
     shadow.width = width;
     shadow.height = height;
     shadow.origin = area.getPosition();
-    shadow.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+    shadow.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
     {
         juce::Graphics mg (shadow.image);
         mg.addTransform (juce::AffineTransform::translation (static_cast<float> (-area.getX()),

@@ -20,18 +20,46 @@ namespace
                                           juce::RectanglePlacement::stretchToFit); });
     }
 
-    // A layer of the given colour and opacity over an opaque pixel.
-    juce::Colour overlaid (juce::Colour under, juce::Colour layer, float opacity)
-    {
-        return under.overlaidWith (layer.withAlpha (opacity));
-    }
-
     void expectColourNear (juce::Colour actual, juce::Colour expected)
     {
         EXPECT_EQ (actual.getAlpha(), expected.getAlpha());
         EXPECT_NEAR (actual.getRed(), expected.getRed(), 2);
         EXPECT_NEAR (actual.getGreen(), expected.getGreen(), 2);
         EXPECT_NEAR (actual.getBlue(), expected.getBlue(), 2);
+    }
+
+    // The button in its three states, as JUCE paints it: normal, mouse over, pressed.
+    struct StateRenders
+    {
+        juce::Image normal, hovered, pressed;
+    };
+
+    StateRenders renderStates (juce::Button& button)
+    {
+        StateRenders renders;
+        button.setState (juce::Button::buttonNormal);
+        renders.normal = test::renderComponent (button);
+        button.setState (juce::Button::buttonOver);
+        renders.hovered = test::renderComponent (button);
+        button.setState (juce::Button::buttonDown);
+        renders.pressed = test::renderComponent (button);
+        return renders;
+    }
+
+    // At opaque points of the image: unchanged when normal, under the hover layer when hovered,
+    // a pixel lower under the press layer when pressed.
+    void expectLayers (const StateRenders& renders, const juce::Image& expected, std::initializer_list<juce::Point<int>> points,
+                       juce::Colour hoverLayer, juce::Colour pressLayer)
+    {
+        for (const auto point : points)
+        {
+            SCOPED_TRACE (point.toString());
+            const auto image = expected.getPixelAt (point.x, point.y);
+            ASSERT_EQ (image.getAlpha(), 255);
+            expectColourNear (renders.normal.getPixelAt (point.x, point.y), image);
+            expectColourNear (renders.hovered.getPixelAt (point.x, point.y), image.overlaidWith (hoverLayer));
+            expectColourNear (renders.pressed.getPixelAt (point.x, point.y + 1), image.overlaidWith (pressLayer));
+        }
     }
 
     const juce::Image& imageAt (const EditorAssets& assets, EditorAssets::ImageIndex index)
@@ -76,22 +104,11 @@ namespace
             lamp.setSize (w, h);
             lamp.setToggleState (on, juce::dontSendNotification);
 
-            const auto normal = test::renderComponent (lamp);
-            lamp.setState (juce::Button::buttonOver);
-            const auto hovered = test::renderComponent (lamp);
-            lamp.setState (juce::Button::buttonDown);
-            const auto pressed = test::renderComponent (lamp);
-
-            for (const auto point : {juce::Point<int> (44, 46), juce::Point<int> (10, 80), juce::Point<int> (80, 5)})
-            {
-                SCOPED_TRACE (point.toString());
-                const auto image = expected.getPixelAt (point.x, point.y);
-                expectColourNear (normal.getPixelAt (point.x, point.y), image);
-                expectColourNear (hovered.getPixelAt (point.x, point.y), overlaid (image, juce::Colours::white, 0.1f));
-                // Pressed: a pixel lower, under the same white layer.
-                expectColourNear (pressed.getPixelAt (point.x, point.y + 1), overlaid (image, juce::Colours::white, 0.1f));
-            }
-            EXPECT_EQ (test::paintedBounds (pressed), juce::Rectangle<int> (0, 1, w, h - 1));
+            const auto renders = renderStates (lamp);
+            // Pressed, the lamp is also highlighted: the same white layer, a pixel lower.
+            const auto white = juce::Colours::white.withAlpha (0.1f);
+            expectLayers (renders, expected, {{44, 46}, {10, 80}, {80, 5}}, white, white);
+            EXPECT_EQ (test::paintedBounds (renders.pressed), juce::Rectangle<int> (0, 1, w, h - 1));
         }
 
         // Lit means orange-yellow, unlit dark.
@@ -123,29 +140,17 @@ namespace
             const auto expected = stretched (imageAt (*assets, isNext ? EditorAssets::arrow_right_png
                                                                       : EditorAssets::arrow_left_png),
                                              w, h);
-            const auto normal = test::renderComponent (button);
-            button.setState (juce::Button::buttonOver);
-            const auto hovered = test::renderComponent (button);
-            button.setState (juce::Button::buttonDown);
-            const auto pressed = test::renderComponent (button);
-
-            for (const auto point : {juce::Point<int> (21, 20), juce::Point<int> (8, 20), juce::Point<int> (30, 12)})
-            {
-                SCOPED_TRACE (point.toString());
-                const auto image = expected.getPixelAt (point.x, point.y);
-                ASSERT_EQ (image.getAlpha(), 255);
-                expectColourNear (normal.getPixelAt (point.x, point.y), image);
-                expectColourNear (hovered.getPixelAt (point.x, point.y), overlaid (image, juce::Colours::white, 0.12f));
-                // Pressed: a pixel lower, under the black layer only.
-                expectColourNear (pressed.getPixelAt (point.x, point.y + 1), overlaid (image, juce::Colours::black, 0.15f));
-            }
-            EXPECT_EQ (test::paintedBounds (pressed).getY(), 1);
+            const auto renders = renderStates (button);
+            // Pressed: the black layer only.
+            expectLayers (renders, expected, {{21, 20}, {8, 20}, {30, 12}}, juce::Colours::white.withAlpha (0.12f),
+                          juce::Colours::black.withAlpha (0.15f));
+            EXPECT_EQ (test::paintedBounds (renders.pressed).getY(), 1);
 
             // The layers keep to the button's rounded outline: its transparent corners stay clear.
             ASSERT_EQ (expected.getPixelAt (0, 0).getAlpha(), 0);
-            EXPECT_EQ (hovered.getPixelAt (0, 0).getAlpha(), 0);
-            EXPECT_EQ (pressed.getPixelAt (0, 1).getAlpha(), 0);
-            EXPECT_EQ (pressed.getPixelAt (w - 1, h - 1).getAlpha(), 0);
+            EXPECT_EQ (renders.hovered.getPixelAt (0, 0).getAlpha(), 0);
+            EXPECT_EQ (renders.pressed.getPixelAt (0, 1).getAlpha(), 0);
+            EXPECT_EQ (renders.pressed.getPixelAt (w - 1, h - 1).getAlpha(), 0);
         }
     }
 

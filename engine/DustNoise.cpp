@@ -1,9 +1,6 @@
 #include "engine/DustNoise.h"
 
-#include "engine/FilterDesign.h"
 
-#include <algorithm>
-#include <cmath>
 
 namespace orukan
 {
@@ -23,24 +20,6 @@ void DustNoise::reset() noexcept
         gustPhases[k] = gustStartPhases[k];
 
     band.clear();
-}
-
-float DustNoise::nextGust() noexcept
-{
-    constexpr double twoPi = 2.0 * pi;
-
-    // The phases stay below 4 pi, where subtracting 2 pi is exact and equals the floating-point
-    // remainder.
-    std::array<float, 4> sines{};
-    for (size_t k = 0; k < gustPhases.size(); ++k)
-    {
-        const double advanced = gustPhases[k] + gustIncrements[k];
-        gustPhases[k] = advanced >= twoPi ? advanced - twoPi : advanced;
-        sines[k] = std::sin (static_cast<float> (gustPhases[k]));
-    }
-
-    const float m = std::max (0.0f, sines[3]);
-    return ((gustBase + gustWeights[0] * sines[0]) + gustWeights[1] * sines[1]) + gustWeights[2] * sines[2] + gustWeights[3] * m * m;
 }
 
 void DustNoise::addTo (float* x, int channel, const float* amount, const float* gust, int n, bool clearIfIdleAtStart) noexcept

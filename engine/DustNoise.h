@@ -1,9 +1,12 @@
 #pragma once
 
 #include "engine/FilterCascade.h"
+#include "engine/FilterDesign.h"
 #include "engine/PinkNoise.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace orukan
@@ -73,5 +76,25 @@ private:
     std::array<double, 4> gustPhases{gustStartPhases[0], gustStartPhases[1], gustStartPhases[2], gustStartPhases[3]};
     std::array<double, 4> gustIncrements{};
 };
+
+/** The gust level of the next sample; advances the shared oscillators. Called once per sample,
+    so it is kept where the engine's sample loop can inline it. */
+inline float DustNoise::nextGust() noexcept
+{
+    constexpr double twoPi = 2.0 * pi;
+
+    // The phases stay below 4 pi, where subtracting 2 pi is exact and equals the floating-point
+    // remainder.
+    std::array<float, 4> sines{};
+    for (size_t k = 0; k < gustPhases.size(); ++k)
+    {
+        const double advanced = gustPhases[k] + gustIncrements[k];
+        gustPhases[k] = advanced >= twoPi ? advanced - twoPi : advanced;
+        sines[k] = std::sin (static_cast<float> (gustPhases[k]));
+    }
+
+    const float m = std::max (0.0f, sines[3]);
+    return ((gustBase + gustWeights[0] * sines[0]) + gustWeights[1] * sines[1]) + gustWeights[2] * sines[2] + gustWeights[3] * m * m;
+}
 
 } // namespace orukan

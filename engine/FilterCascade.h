@@ -27,15 +27,19 @@ public:
     /** Channel 0's section k, where designs are written. */
     Biquad& designSection (size_t k) noexcept { return sections[0][k]; }
 
-    /** Gives every channel channel 0's coefficients; the states stay as they are. */
+    /** Gives every channel channel 0's coefficients of section k; the states stay as they are. */
+    void shareDesign (size_t k) noexcept
+    {
+        const auto& from = sections[0][k];
+        for (size_t c = 1; c < static_cast<size_t> (maxChannels); ++c)
+            sections[c][k].setCoefficients (from.b0, from.b1, from.b2, from.a1, from.a2);
+    }
+
+    /** Gives every channel all of channel 0's coefficients. */
     void shareDesign() noexcept
     {
-        for (size_t c = 1; c < static_cast<size_t> (maxChannels); ++c)
-            for (size_t k = 0; k < numSections; ++k)
-            {
-                const auto& from = sections[0][k];
-                sections[c][k].setCoefficients (from.b0, from.b1, from.b2, from.a1, from.a2);
-            }
+        for (size_t k = 0; k < numSections; ++k)
+            shareDesign (k);
     }
 
     void clear() noexcept

@@ -267,7 +267,6 @@ void PropagationEngine::updateFilters (float distance, float atmosphere, float h
 
     // Band cascade from the gains in use, so ramped refits reach the audio in 16-sample steps.
     bool flat = true;
-    bool changed = false;
     for (size_t band = 0; band < static_cast<size_t> (numBands); ++band)
     {
         const float gain = bandGains[band];
@@ -276,16 +275,13 @@ void PropagationEngine::updateFilters (float distance, float atmosphere, float h
             float b0, b1, b2, a1, a2;
             absorptionEq.getCoefficientsForGain (static_cast<int> (band), gain, b0, b1, b2, a1, a2);
             absorption.designSection (band).setCoefficients (b0, b1, b2, a1, a2);
-            changed = true;
+            absorption.shareDesign (band);
             designedBandGains[band] = gain;
         }
 
         if (std::abs (gain) > flatToleranceDb)
             flat = false;
     }
-
-    if (changed)
-        absorption.shareDesign();
 
     // The skipped cascade restarts from silence, not from state it held when it was last used.
     if (flat && ! eqFlat)

@@ -30,8 +30,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Test programs run under Wine.
+# Test programs run under Wine, through a launcher that retries a start Wine itself failed.
 find_program(ORUKAN_WINE NAMES wine wine64)
 if(ORUKAN_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${ORUKAN_WINE}")
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../tools/wine-test-launcher.sh;${ORUKAN_WINE}")
 endif()

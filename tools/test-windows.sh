@@ -14,14 +14,16 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     wineboot --init >/dev/null 2>&1
 fi
+# A server left running by an interrupted run would keep the wait below from ending.
+wineserver -k 2>/dev/null || true
 wineserver -w
 
 # One wineserver for the whole run: tests start side by side, and Wine processes that each start
-# their own server at the same moment can race and fail to launch.
+# their own server at the same moment can race and fail to launch. It ends with the script.
 wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit 0 >/dev/null 2>&1 || true
 
 status=0
 (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300) || status=$?
-wineserver -k 2>/dev/null || true
 exit $status

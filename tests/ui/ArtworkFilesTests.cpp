@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -108,8 +109,14 @@ struct AreaCase
 
 // What the drawing relies on, area by area (pixel rectangles x, y, width, height).
 const AreaCase areaCases[] = {
-    // the window scene shows through the bezel's whole stretched middle, and the margin is clear
-    { "window_bezel.png", { 92, 65, 1081, 302 }, Expect::transparent },
+    // the window scene shows through the opening (a cross that leaves out its rounded corners),
+    // the margin is clear and the frame around the opening is solid
+    { "window_bezel.png", { 100, 59, 1053, 294 }, Expect::transparent },
+    { "window_bezel.png", { 106, 47, 1041, 315 }, Expect::transparent },
+    { "window_bezel.png", { 92, 20, 1081, 25 }, Expect::opaque },
+    { "window_bezel.png", { 92, 65, 6, 290 }, Expect::opaque },
+    { "window_bezel.png", { 1156, 65, 17, 290 }, Expect::opaque },
+    { "window_bezel.png", { 92, 365, 1081, 60 }, Expect::opaque },
     { "window_bezel.png", { 0, 0, 1265, 4 }, Expect::transparent },
     { "window_bezel.png", { 0, 428, 1265, 4 }, Expect::transparent },
     { "window_bezel.png", { 0, 0, 4, 432 }, Expect::transparent },
@@ -226,6 +233,73 @@ TEST (ArtworkFiles, RoundImagesAreCentred)
                                     std::abs (a - image.getPixelAt (x, h - 1 - y).getAlpha()));
             }
         EXPECT_LE (worst, 2);
+    }
+}
+
+// The bezel is nine-sliced over the window scene. Its opening must frame the scene with the same
+// narrow overlap on all four sides at every window size, and nowhere inside the window may the
+// plate behind show between the scene's rounded edge and the bezel.
+TEST (ArtworkFiles, BezelOpeningFramesTheWindowSceneEvenly)
+{
+    const auto bezel = loadArtwork ("window_bezel.png");
+    ASSERT_TRUE (bezel.isValid());
+
+    for (const float scale : { 0.75f, 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        const int width = juce::roundToInt (1280.0f * scale), height = juce::roundToInt (720.0f * scale);
+        juce::Image frame (juce::Image::ARGB, width, height, true);
+        juce::Image scene (juce::Image::ARGB, width, height, true);
+        const juce::Rectangle<float> sceneArea (160.0f * scale, 100.0f * scale, 954.0f * scale, 184.0f * scale);
+        {
+            juce::Graphics g (frame);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            EditorAssets::drawNineSlice (g, bezel, { 115.0f * scale, 82.0f * scale, 1055.0f * scale, 231.0f * scale },
+                                         92, 65, 92, 65, 0.45f * scale);
+        }
+        {
+            juce::Graphics g (scene);
+            g.setColour (juce::Colours::white);
+            g.fillRoundedRectangle (sceneArea, 8.0f * scale);
+        }
+
+        // where the frame becomes mostly opaque, walking out from the scene's middle
+        const auto opaque = [&frame] (int x, int y) { return frame.getPixelAt (x, y).getAlpha() >= 128; };
+        const int midX = juce::roundToInt (sceneArea.getCentreX()), midY = juce::roundToInt (sceneArea.getCentreY());
+        int left = midX, right = midX, top = midY, bottom = midY;
+        while (left > 0 && ! opaque (left - 1, midY))
+            --left;
+        while (right < width && ! opaque (right, midY))
+            ++right;
+        while (top > 0 && ! opaque (midX, top - 1))
+            --top;
+        while (bottom < height && ! opaque (midX, bottom))
+            ++bottom;
+
+        const float overlaps[] = { (float) left - sceneArea.getX(), sceneArea.getRight() - (float) right,
+                                   (float) top - sceneArea.getY(), sceneArea.getBottom() - (float) bottom };
+        const auto [lowest, highest] = std::minmax_element (std::begin (overlaps), std::end (overlaps));
+        EXPECT_GE (*lowest, 1.0f) << "the plate shows at an edge of the window";
+        EXPECT_LE (*highest, 3.0f * scale + 1.0f);
+        EXPECT_LE (*highest - *lowest, 1.0f) << "left " << overlaps[0] << " right " << overlaps[1] << " top "
+                                             << overlaps[2] << " bottom " << overlaps[3];
+
+        // around the whole window, corners included: either scene or frame covers every pixel
+        const auto around = sceneArea.expanded (6.0f * scale).getSmallestIntegerContainer();
+        float worst = 0.0f;
+        juce::Point<int> worstAt;
+        for (int y = around.getY(); y < around.getBottom(); ++y)
+            for (int x = around.getX(); x < around.getRight(); ++x)
+            {
+                const float uncovered = (1.0f - frame.getPixelAt (x, y).getFloatAlpha())
+                                        * (1.0f - scene.getPixelAt (x, y).getFloatAlpha());
+                if (uncovered > worst)
+                {
+                    worst = uncovered;
+                    worstAt = { x, y };
+                }
+            }
+        EXPECT_LE (worst, 0.25f) << "at " << worstAt.toString();
     }
 }
 } // namespace

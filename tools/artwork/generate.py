@@ -600,28 +600,86 @@ def make_glass_sheen():
     return cv
 
 
+# The window bezel is nine-sliced over the window scene: (115, 82, 1055, 231) in design units,
+# source insets 92 across and 65 down, at 0.45 design units per source pixel. Its opening is drawn
+# where it lands over the scene (160, 100, 954, 184), so it has to be laid out through that
+# mapping rather than in the image's own pixels.
+BEZEL_SIZE = (1265, 432)
+BEZEL_INSETS = (92, 65)
+BEZEL_FACTOR = 0.45
+BEZEL_AREA = (115.0, 82.0, 1055.0, 231.0)
+WINDOW_SCENE_AREA = (160.0, 100.0, 954.0, 184.0)
+WINDOW_SCENE_CORNER = 8.0
+BEZEL_OVERLAP = 3.0  # design units of scene hidden under the lip on every side
+
+
+def nine_slice_axis(p, size, inset, dest_size, factor):
+    """Where source coordinate p lands along one axis of a nine-sliced image (unrounded), and
+    the local stretch in destination units per source pixel."""
+    edge = inset * factor
+    middle = (dest_size - 2.0 * edge) / (size - 2.0 * inset)
+    dest = np.where(p < inset, p * factor,
+                    np.where(p > size - inset, dest_size - (size - p) * factor,
+                             edge + (p - inset) * middle))
+    stretch = np.where((p < inset) | (p > size - inset), factor, middle)
+    return dest.astype(F32), stretch.astype(F32)
+
+
+def light_from_slopes(sx, sy, ambient):
+    """Lambert shading, 1.0 on a flat surface, from surface slopes (height per unit length)."""
+    inv = 1.0 / np.sqrt(sx * sx + sy * sy + 1.0)
+    lit_ = np.maximum((-sx * LIGHT[0] - sy * LIGHT[1] + LIGHT[2]) * inv, 0.0)
+    return (ambient + (1 - ambient) * lit_ / LIGHT[2]).astype(F32)
+
+
 def make_window_bezel():
-    w, h = 1265, 432
-    ox0, oy0, ox1, oy1 = 92.0, 65.0, 1173.0, 367.0   # the opening: columns 92..1172, rows 65..366
+    w, h = BEZEL_SIZE
     cv = Canvas(w, h, 2)
-    x, y = cv.x, cv.y
+    x, y, ss = cv.x, cv.y, cv.ss
     outline = sd_round_rect(x, y, 4, 4, w - 4, h - 4, 26)
-    hole = sd_round_rect(x, y, ox0, oy0, ox1, oy1, 0.01)
-    cov = cv.cover(outline) * cv.cover(-hole)
     rgb, tex = rust_paint(x, y, 404, scale=0.9, ss=2, cracks=0.8)
-    lip_w = 16.0
-    lip = np.clip(1.0 - hole / lip_w, 0.0, 1.0)    # 1 at the opening's edge, 0 lip_w out
-    height = bevel_height(outline, 5.0, 3.0) + tex * 0.8 - 7.0 * lip ** 1.6
-    rgb = lit(rgb, height, 2, ambient=0.45, shine=0.06)
+
+    # the opening in design units, relative to the bezel's area: the scene inset by the overlap,
+    # with corners concentric to the scene's rounded clip
+    u, fx = nine_slice_axis(x, w, BEZEL_INSETS[0], BEZEL_AREA[2], BEZEL_FACTOR)
+    v, fy = nine_slice_axis(y, h, BEZEL_INSETS[1], BEZEL_AREA[3], BEZEL_FACTOR)
+    sx0 = WINDOW_SCENE_AREA[0] - BEZEL_AREA[0]
+    sy0 = WINDOW_SCENE_AREA[1] - BEZEL_AREA[1]
+    m = BEZEL_OVERLAP
+    hole = sd_round_rect(u, v, sx0 + m, sy0 + m, sx0 + WINDOW_SCENE_AREA[2] - m,
+                         sy0 + WINDOW_SCENE_AREA[3] - m, WINDOW_SCENE_CORNER - m)
+    # slopes of the distance per source pixel, for anti-aliasing in the image's own pixels, and
+    # per design unit, so the lip looks the same width and depth on all four sides once drawn
+    gx = np.gradient(hole, axis=1) * ss
+    gy = np.gradient(hole, axis=0) * ss
+    hole_px = hole / np.maximum(np.hypot(gx, gy), 1e-3)
+    gu, gv = gx / fx, gy / fy
+
+    lip_w, lip_depth = 8.0, 3.5  # design units
+    lip = np.clip(1.0 - hole / lip_w, 0.0, 1.0)  # 1 at the opening's edge, 0 lip_w out
+    lip_slope = lip_depth * 1.6 / lip_w * lip ** 0.6 * (hole > 0)
+    base = bevel_height(outline, 5.0, 3.0) + tex * 0.8
+    by_, bx_ = np.gradient(base)
+    slope_x = bx_ * ss + lip_slope * gu
+    slope_y = by_ * ss + lip_slope * gv
+    shade = light_from_slopes(slope_x, slope_y, 0.45)
+    hx, hy, hz = LIGHT[0], LIGHT[1], LIGHT[2] + 1.0
+    inv = 1.0 / np.sqrt(slope_x * slope_x + slope_y * slope_y + 1.0)
+    cos_h = np.maximum((-slope_x * hx - slope_y * hy + hz) * inv / math.sqrt(hx * hx + hy * hy + hz * hz), 0.0)
+    rgb = rgb * shade[..., None] + 0.06 * (cos_h ** 30.0)[..., None]
+
     lip_col = lerp(colour("#2a1410"), colour("#120807"), lip)
-    rgb = lerp(rgb, lip_col * diffuse(height, 2, 0.5)[..., None], smoothstep(0.0, 0.3, lip))
+    lip_shade = light_from_slopes(slope_x, slope_y, 0.5)
+    rgb = lerp(rgb, lip_col * lip_shade[..., None], smoothstep(0.0, 0.3, lip))
     # a fine bright edge where the lip meets the glass, catching the light at the bottom
-    edge = np.clip(1.0 - np.abs(hole + 1.2) / 1.0, 0, 1)
-    rgb = rgb + (edge * (0.10 + 0.25 * smoothstep(oy0, oy1, y)))[..., None] * colour("#d08a66")
-    cv.paint(rgb, cov)
+    edge = np.clip(1.0 - np.abs(hole - 0.55) / 0.5, 0, 1)
+    rgb = rgb + (edge * (0.10 + 0.25 * smoothstep(sy0, sy0 + WINDOW_SCENE_AREA[3], v)))[..., None] * colour("#d08a66")
+
+    cov = cv.cover(outline) * cv.cover(-hole_px)
+    cv.paint(rgb.astype(F32), cov)
     for cx, cy in ((46, 34), (w - 46, 34), (46, h - 34), (w - 46, h - 34)):
         draw_screw(cv, cx, cy, 13.0, seed=cx + cy, angle=0.2 + cx * 0.01)
-    cv.cut(cv.cover(-hole))
+    cv.cut(cv.cover(-hole_px))
     return cv
 
 

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace orukan
+{
+
+class EditorAssets;
+class OrukanAudioProcessor;
+
+// The small screen at the bottom of the editor: the spectrum of the processed signal as a filled,
+// glowing curve over a logarithmic axis from 20 Hz to 20 kHz and 0 to -40 dB.
+//
+// The editor's timer hands it the samples of the processor's analysis stream; it keeps the last
+// 2048, analyses them with a Hann-windowed FFT and smooths the levels from one analysis to the next.
+// Everything runs on the message thread; the processor is read only for its sample rate.
+class SpectrumDisplay : public juce::Component
+{
+public:
+    static constexpr int fftOrder = 11;
+    static constexpr int fftSize = 1 << fftOrder;
+    static constexpr int numBins = fftSize / 2;
+    static constexpr float floorDb = -100.0f;
+    static constexpr float designWidth = 476.0f;
+    static constexpr float designHeight = 90.0f;
+
+    explicit SpectrumDisplay (OrukanAudioProcessor& processorToShow);
+    ~SpectrumDisplay() override;
+
+    // Appends the samples to the ring and analyses it once, as soon as more than 512 samples have
+    // arrived (before that the window would be mostly empty). Never allocates.
+    void pushSamples (const float* samples, int count) noexcept;
+
+    void paint (juce::Graphics& g) override;
+
+    // The level curve that paint draws at the current width: one point per pixel of plot width,
+    // each reading the single bin nearest to its frequency.
+    juce::Path createCurvePath() const;
+
+    // The smoothed levels in dB that are drawn, bins 0 to 1023 (-100 dB until the first analysis).
+    const std::vector<float>& getSmoothedLevels() const noexcept { return dbSmoothed; }
+
+private:
+    // The plot area in pixels for the current width; the height does not enter the scale.
+    struct Plot
+    {
+        float scale, left, right, top, bottom;
+    };
+
+    Plot getPlot() const noexcept;
+    juce::Rectangle<float> getScreen() const noexcept;
+    void computeSpectra() noexcept;
+    void paintBackground (juce::Graphics& g) const;
+    void paintCurve (juce::Graphics& g) const;
+
+    OrukanAudioProcessor& processor;
+
+public:
+    // Set by the editor; until then the display draws without its frame and with the default font.
+    EditorAssets* assets = nullptr;
+
+private:
+    juce::dsp::FFT fft{fftOrder};
+    std::vector<float> ring;
+    std::vector<float> fftBuffer;
+    std::vector<float> spectrumDb;
+    std::vector<float> dbSmoothed;
+    int writeIndex = 0;
+    bool ringFull = false;
+    bool smoothedValid = false;
+
+    // Frame, screen, grid and labels as last drawn, with what they were drawn for.
+    juce::Image background;
+    float backgroundScale = 0.0f;
+    const EditorAssets* backgroundAssets = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumDisplay)
+};
+
+} // namespace orukan

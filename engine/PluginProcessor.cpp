@@ -1,5 +1,7 @@
 #include "engine/PluginProcessor.h"
 
+#include "ui/PluginEditor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -377,7 +379,7 @@ bool OrukanAudioProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* OrukanAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrukanAudioProcessorEditor (*this);
 }
 
 bool OrukanAudioProcessor::hasEditor() const

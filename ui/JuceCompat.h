@@ -13,6 +13,11 @@ using FontOptions = juce::FontOptions;
 
 inline juce::Font makeFontFrom (const FontOptions& options) { return juce::Font (options); }
 
+inline juce::Rectangle<float> stringBounds (const juce::Font& font, const juce::String& text)
+{
+    return juce::GlyphArrangement::getStringBounds (font, text);
+}
+
 #else
 
 // A font description: a typeface and a height in pixels (not a point height).
@@ -44,6 +49,14 @@ inline juce::Font makeFontFrom (const FontOptions& options)
     juce::Font font (options.getTypeface());
     font.setHeight (options.getHeight());
     return font;
+}
+
+// The bounding box of the text laid out on one line from the origin, trailing spaces included.
+inline juce::Rectangle<float> stringBounds (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement arrangement;
+    arrangement.addLineOfText (font, text, 0.0f, 0.0f);
+    return arrangement.getBoundingBox (0, arrangement.getNumGlyphs(), true);
 }
 
 #endif

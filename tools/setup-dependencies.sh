@@ -7,6 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
+    libxtst-dev
     # toolchain and build
     build-essential cmake ninja-build pkg-config ccache
     # JUCE 7 with its CMake config, juceaide and the VST3 SDK headers

@@ -1,0 +1,192 @@
+// Takes a screenshot of Orukan's editor as a host shows it: loads the built bundle, plays pink
+// noise through it, opens the editor in a window at the requested size and writes what the window
+// system shows as a PNG file.
+//
+//   orukan_screenshot <file.png> <width> <height> [bypass] [fixed]
+//
+// "bypass" switches the plug-in's own bypass on. "fixed" plays one fixed stretch of noise before
+// the editor opens and waits until the spectrum has settled, so the same build always gives the
+// same picture; otherwise the noise keeps playing in real time while the picture is taken.
+
+#include "tests/host/HostedPlugin.h"
+#include "tests/host/window/EditorWindow.h"
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace
+{
+
+// Pink noise from white noise by a sum of first-order low-passes (a fixed seed, so every run
+// plays the same signal).
+class PinkNoiseSource
+{
+public:
+    float next()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const auto white = static_cast<float> (seed >> 8) * (2.0f / 16777216.0f) - 1.0f;
+        b0 = 0.99886f * b0 + white * 0.0555179f;
+        b1 = 0.99332f * b1 + white * 0.0750759f;
+        b2 = 0.96900f * b2 + white * 0.1538520f;
+        b3 = 0.86650f * b3 + white * 0.3104856f;
+        b4 = 0.55000f * b4 + white * 0.5329522f;
+        b5 = -0.7616f * b5 - white * 0.0168980f;
+        const auto pink = b0 + b1 + b2 + b3 + b4 + b5 + b6 + white * 0.5362f;
+        b6 = white * 0.115926f;
+        return pink * 0.11f;
+    }
+
+    void fill (juce::AudioBuffer<float>& buffer)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto sample = next();
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                buffer.setSample (channel, i, sample);
+        }
+    }
+
+private:
+    uint32_t seed = 12345u;
+    float b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+};
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+int run (const juce::File& output, int width, int height, bool bypass, bool fixedSignal)
+{
+    using namespace orukan::test;
+
+    auto instance = HostedPlugin::create (sampleRate, blockSize);
+    if (instance == nullptr)
+    {
+        std::fprintf (stderr, "The plug-in did not load.\n");
+        return 1;
+    }
+
+    instance->setCurrentProgram (0);
+    HostedPlugin::settle();
+    if (bypass)
+        instance->getParameters()[7]->setValueNotifyingHost (1.0f);
+
+    instance->prepareToPlay (sampleRate, blockSize);
+    HostedPlugin::settle();
+
+    PinkNoiseSource noise;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    // A fixed stretch of the signal fills the editor's analysis stream once.
+    const int fixedBlocks = 16;
+    if (fixedSignal)
+        for (int block = 0; block < fixedBlocks; ++block)
+        {
+            noise.fill (buffer);
+            instance->processBlock (buffer, midi);
+        }
+
+    std::atomic<bool> playing{!fixedSignal};
+    std::thread audio ([&]
+                       {
+        juce::AudioBuffer<float> liveBuffer (2, blockSize);
+        juce::MidiBuffer liveMidi;
+        PinkNoiseSource liveNoise;
+        const auto blockMilliseconds = 1000.0 * blockSize / sampleRate;
+        auto due = juce::Time::getMillisecondCounterHiRes();
+        while (playing.load())
+        {
+            liveNoise.fill (liveBuffer);
+            instance->processBlock (liveBuffer, liveMidi);
+            due += blockMilliseconds;
+            const auto wait = due - juce::Time::getMillisecondCounterHiRes();
+            if (wait > 0)
+                std::this_thread::sleep_for (std::chrono::microseconds (static_cast<int> (wait * 1000.0)));
+        } });
+
+    int status = 0;
+    {
+        EditorWindow window (*instance);
+        const auto size = window.resizeTo (width, height);
+        if (!window.isOpen() || !window.waitUntilPainted())
+        {
+            std::fprintf (stderr, "The editor did not open.\n");
+            status = 1;
+        }
+        else
+        {
+            // The spectrum display, at the editor's scale.
+            const auto scale = std::min (size.getWidth() / 1280.0f, size.getHeight() / 720.0f);
+            const auto spectrum = juce::Rectangle<float> (390.0f, 614.0f, 476.0f, 90.0f).transformedBy (juce::AffineTransform::scale (scale)).toNearestInt();
+
+            if (fixedSignal)
+            {
+                // Settled: the drained stream leaves the spectrum unchanged over a whole second.
+                auto last = window.capture (spectrum);
+                auto stableSince = juce::Time::getMillisecondCounter();
+                screen::waitFor ([&]
+                                 {
+                    const auto now = window.capture (spectrum);
+                    if (orukan::test::screen::differingPixels (now, last) != 0)
+                    {
+                        last = now;
+                        stableSince = juce::Time::getMillisecondCounter();
+                    }
+                    return juce::Time::getMillisecondCounter() - stableSince > 1000; },
+                                 20000);
+            }
+            else
+            {
+                // Playing: the spectrum has risen out of silence and moves.
+                const auto silent = window.capture (spectrum);
+                screen::waitFor ([&]
+                                 { return screen::differingPixels (window.capture (spectrum), silent, 16) > 500; });
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+            }
+
+            const auto picture = window.capture();
+            output.deleteFile();
+            juce::FileOutputStream stream (output);
+            juce::PNGImageFormat png;
+            if (picture.isNull() || !stream.openedOk() || !png.writeImageToStream (picture, stream))
+            {
+                std::fprintf (stderr, "Could not write %s\n", output.getFullPathName().toRawUTF8());
+                status = 1;
+            }
+            else
+            {
+                std::printf ("%s: %d x %d\n", output.getFullPathName().toRawUTF8(), picture.getWidth(), picture.getHeight());
+            }
+        }
+    }
+
+    playing.store (false);
+    audio.join();
+    HostedPlugin::settle();
+    instance->releaseResources();
+    return status;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 4)
+    {
+        std::fprintf (stderr, "usage: %s <file.png> <width> <height> [bypass] [fixed]\n", argv[0]);
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    bool bypass = false, fixedSignal = false;
+    for (int i = 4; i < argc; ++i)
+    {
+        bypass = bypass || juce::String (argv[i]) == "bypass";
+        fixedSignal = fixedSignal || juce::String (argv[i]) == "fixed";
+    }
+
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    return run (output, juce::String (argv[2]).getIntValue(), juce::String (argv[3]).getIntValue(), bypass, fixedSignal);
+}

@@ -35,7 +35,7 @@ public:
         b5 = -0.7616f * b5 - white * 0.0168980f;
         const auto pink = b0 + b1 + b2 + b3 + b4 + b5 + b6 + white * 0.5362f;
         b6 = white * 0.115926f;
-        return pink * 0.11f;
+        return pink * 0.35f;
     }
 
     void fill (juce::AudioBuffer<float>& buffer)

@@ -1,5 +1,5 @@
-#include "bench/BenchSignals.h"
 #include "engine/PluginProcessor.h"
+#include "tests/support/PinkNoiseSource.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,27 +23,6 @@ void runMessageLoopFor (double milliseconds)
     while (juce::Time::getMillisecondCounterHiRes() < end)
         if (!juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
-}
-
-// Pink noise (white noise through a sum of first-order low-passes), the kind of broadband signal
-// that keeps the spectrum display busy.
-std::vector<float> pinkNoiseBlock (int size, uint32_t seed)
-{
-    auto block = orukan::bench::noiseBlock (size, seed);
-    float b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
-    for (auto& x : block)
-    {
-        const auto white = 2.0f * x;
-        b0 = 0.99886f * b0 + white * 0.0555179f;
-        b1 = 0.99332f * b1 + white * 0.0750759f;
-        b2 = 0.96900f * b2 + white * 0.1538520f;
-        b3 = 0.86650f * b3 + white * 0.3104856f;
-        b4 = 0.55000f * b4 + white * 0.5329522f;
-        b5 = -0.7616f * b5 - white * 0.0168980f;
-        x = 0.3f * (b0 + b1 + b2 + b3 + b4 + b5 + b6 + white * 0.5362f);
-        b6 = white * 0.115926f;
-    }
-    return block;
 }
 
 // A full repaint of the open editor, children included, by JUCE's software renderer: what the
@@ -124,7 +103,7 @@ void editorOneSecondOfTicks (benchmark::State& state)
     processor.prepareToPlay (sampleRate, samplesPerTick);
     juce::AudioBuffer<float> buffer (2, samplesPerTick);
     juce::MidiBuffer midi;
-    const auto noise = pinkNoiseBlock (samplesPerTick * ticksPerSecond, 7);
+    const auto noise = orukan::test::PinkNoiseSource (7, 0.03).block (samplesPerTick * ticksPerSecond);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     editor->setSize (width, height);

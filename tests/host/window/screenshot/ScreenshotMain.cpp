@@ -10,6 +10,7 @@
 
 #include "tests/host/HostedPlugin.h"
 #include "tests/host/window/EditorWindow.h"
+#include "tests/support/PinkNoiseSource.h"
 
 #include <atomic>
 #include <cstdio>
@@ -18,40 +19,16 @@
 namespace
 {
 
-// Pink noise from white noise by a sum of first-order low-passes (a fixed seed, so every run
-// plays the same signal).
-class PinkNoiseSource
+// The signal: pink noise peaking around -10 dBFS, the same for every run.
+void fillWithPinkNoise (orukan::test::PinkNoiseSource& noise, juce::AudioBuffer<float>& buffer)
 {
-public:
-    float next()
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
-        seed = seed * 1664525u + 1013904223u;
-        const auto white = static_cast<float> (seed >> 8) * (2.0f / 16777216.0f) - 1.0f;
-        b0 = 0.99886f * b0 + white * 0.0555179f;
-        b1 = 0.99332f * b1 + white * 0.0750759f;
-        b2 = 0.96900f * b2 + white * 0.1538520f;
-        b3 = 0.86650f * b3 + white * 0.3104856f;
-        b4 = 0.55000f * b4 + white * 0.5329522f;
-        b5 = -0.7616f * b5 - white * 0.0168980f;
-        const auto pink = b0 + b1 + b2 + b3 + b4 + b5 + b6 + white * 0.5362f;
-        b6 = white * 0.115926f;
-        return pink * 0.35f;
+        const auto sample = noise.next();
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.setSample (channel, i, sample);
     }
-
-    void fill (juce::AudioBuffer<float>& buffer)
-    {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const auto sample = next();
-            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                buffer.setSample (channel, i, sample);
-        }
-    }
-
-private:
-    uint32_t seed = 12345u;
-    float b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
-};
+}
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -75,7 +52,7 @@ int run (const juce::File& output, int width, int height, bool bypass, bool fixe
     instance->prepareToPlay (sampleRate, blockSize);
     HostedPlugin::settle();
 
-    PinkNoiseSource noise;
+    PinkNoiseSource noise (12345u, 0.035);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
@@ -84,7 +61,7 @@ int run (const juce::File& output, int width, int height, bool bypass, bool fixe
     if (fixedSignal)
         for (int block = 0; block < fixedBlocks; ++block)
         {
-            noise.fill (buffer);
+            fillWithPinkNoise (noise, buffer);
             instance->processBlock (buffer, midi);
         }
 
@@ -93,12 +70,12 @@ int run (const juce::File& output, int width, int height, bool bypass, bool fixe
                        {
         juce::AudioBuffer<float> liveBuffer (2, blockSize);
         juce::MidiBuffer liveMidi;
-        PinkNoiseSource liveNoise;
+        PinkNoiseSource liveNoise (12345u, 0.035);
         const auto blockMilliseconds = 1000.0 * blockSize / sampleRate;
         auto due = juce::Time::getMillisecondCounterHiRes();
         while (playing.load())
         {
-            liveNoise.fill (liveBuffer);
+            fillWithPinkNoise (liveNoise, liveBuffer);
             instance->processBlock (liveBuffer, liveMidi);
             due += blockMilliseconds;
             const auto wait = due - juce::Time::getMillisecondCounterHiRes();

@@ -2,7 +2,7 @@
 # Screenshots of the editor as a host shows it, read back from the window system of a virtual
 # display while pink noise plays through the plug-in.
 #
-#   tools/screenshot.sh              docs/orukan.png: 1280 x 720 with a fixed signal (the README's picture)
+#   tools/screenshot.sh              docs/orukan.png: 1280 x 720 with pink noise of a fixed seed (the README's picture)
 #   tools/screenshot.sh --all        build/screenshots/: 960 x 540, 1280 x 720 and 1920 x 1080, bypass off and on
 #
 # Expects a build in build/ (tools/build.sh), or ORUKAN_BUILD_DIR.
@@ -26,5 +26,5 @@ if [[ "${1:-}" == "--all" ]]; then
     done
 else
     mkdir -p "$here/docs"
-    shoot "$here/docs/orukan.png" 1280 720 fixed
+    shoot "$here/docs/orukan.png" 1280 720
 fi

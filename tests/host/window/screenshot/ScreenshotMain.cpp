@@ -2,11 +2,11 @@
 // noise through it, opens the editor in a window at the requested size and writes what the window
 // system shows as a PNG file.
 //
-//   orukan_screenshot <file.png> <width> <height> [bypass] [fixed]
+//   orukan_screenshot <file.png> <width> <height> [bypass]
 //
-// "bypass" switches the plug-in's own bypass on. "fixed" plays one fixed stretch of noise before
-// the editor opens and waits until the spectrum has settled, so the same build always gives the
-// same picture; otherwise the noise keeps playing in real time while the picture is taken.
+// "bypass" switches the plug-in's own bypass on. The noise always starts from the same seed and
+// plays in real time while the picture is taken, so the spectrum is live and nearly the same in
+// every picture.
 
 #include "tests/host/HostedPlugin.h"
 #include "tests/host/window/EditorWindow.h"
@@ -19,7 +19,7 @@
 namespace
 {
 
-// The signal: pink noise peaking around -10 dBFS, the same for every run.
+// The signal: loud pink noise, the same for every run.
 void fillWithPinkNoise (orukan::test::PinkNoiseSource& noise, juce::AudioBuffer<float>& buffer)
 {
     for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -33,7 +33,7 @@ void fillWithPinkNoise (orukan::test::PinkNoiseSource& noise, juce::AudioBuffer<
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-int run (const juce::File& output, int width, int height, bool bypass, bool fixedSignal)
+int run (const juce::File& output, int width, int height, bool bypass)
 {
     using namespace orukan::test;
 
@@ -52,25 +52,12 @@ int run (const juce::File& output, int width, int height, bool bypass, bool fixe
     instance->prepareToPlay (sampleRate, blockSize);
     HostedPlugin::settle();
 
-    PinkNoiseSource noise (12345u, 0.035);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    // A fixed stretch of the signal fills the editor's analysis stream once.
-    const int fixedBlocks = 16;
-    if (fixedSignal)
-        for (int block = 0; block < fixedBlocks; ++block)
-        {
-            fillWithPinkNoise (noise, buffer);
-            instance->processBlock (buffer, midi);
-        }
-
-    std::atomic<bool> playing{!fixedSignal};
+    std::atomic<bool> playing{true};
     std::thread audio ([&]
                        {
         juce::AudioBuffer<float> liveBuffer (2, blockSize);
         juce::MidiBuffer liveMidi;
-        PinkNoiseSource liveNoise (12345u, 0.035);
+        PinkNoiseSource liveNoise (12345u, 0.25);
         const auto blockMilliseconds = 1000.0 * blockSize / sampleRate;
         auto due = juce::Time::getMillisecondCounterHiRes();
         while (playing.load())
@@ -98,31 +85,11 @@ int run (const juce::File& output, int width, int height, bool bypass, bool fixe
             const auto scale = std::min (size.getWidth() / 1280.0f, size.getHeight() / 720.0f);
             const auto spectrum = juce::Rectangle<float> (390.0f, 614.0f, 476.0f, 90.0f).transformedBy (juce::AffineTransform::scale (scale)).toNearestInt();
 
-            if (fixedSignal)
-            {
-                // Settled: the drained stream leaves the spectrum unchanged over a whole second.
-                auto last = window.capture (spectrum);
-                auto stableSince = juce::Time::getMillisecondCounter();
-                screen::waitFor ([&]
-                                 {
-                    const auto now = window.capture (spectrum);
-                    if (orukan::test::screen::differingPixels (now, last) != 0)
-                    {
-                        last = now;
-                        stableSince = juce::Time::getMillisecondCounter();
-                    }
-                    return juce::Time::getMillisecondCounter() - stableSince > 1000; },
-                                 20000);
-            }
-            else
-            {
-                // Playing: the spectrum has risen out of silence and moves.
-                const auto silent = window.capture (spectrum);
-                screen::waitFor ([&]
-                                 { return screen::differingPixels (window.capture (spectrum), silent, 16) > 500; });
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
-            }
-
+            // Playing: the spectrum has risen out of silence and moves.
+            const auto silent = window.capture (spectrum);
+            screen::waitFor ([&]
+                             { return screen::differingPixels (window.capture (spectrum), silent, 16) > 500; });
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
             const auto picture = window.capture();
             output.deleteFile();
             juce::FileOutputStream stream (output);
@@ -152,18 +119,17 @@ int main (int argc, char** argv)
 {
     if (argc < 4)
     {
-        std::fprintf (stderr, "usage: %s <file.png> <width> <height> [bypass] [fixed]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <file.png> <width> <height> [bypass]\n", argv[0]);
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    bool bypass = false, fixedSignal = false;
+    bool bypass = false;
     for (int i = 4; i < argc; ++i)
     {
         bypass = bypass || juce::String (argv[i]) == "bypass";
-        fixedSignal = fixedSignal || juce::String (argv[i]) == "fixed";
     }
 
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
-    return run (output, juce::String (argv[2]).getIntValue(), juce::String (argv[3]).getIntValue(), bypass, fixedSignal);
+    return run (output, juce::String (argv[2]).getIntValue(), juce::String (argv[3]).getIntValue(), bypass);
 }

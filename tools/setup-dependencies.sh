@@ -18,7 +18,7 @@ packages=(
     # the Windows x64 cross build, its static image libraries (built from Debian's sources) and Wine
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine wine64
     # editor tests under a virtual display
-    xvfb xauth fontconfig-config fonts-dejavu-core
+    xvfb xauth libxtst-dev fontconfig-config fonts-dejavu-core
     # the artwork generator (tools/artwork), for regenerating the committed images
     python3-numpy python3-pil
     # the segment display typeface

@@ -1,4 +1,5 @@
 #include "tests/host/HostedPlugin.h"
+#include "tests/support/PinkNoiseSource.h"
 
 #include <gtest/gtest.h>
 
@@ -92,25 +93,10 @@ Signal delayedBy (const Signal& input, int latency)
     return out;
 }
 
-// Pink noise (a sum of weighted one-pole filters over white noise), peaking below 0.5.
+// Pink noise peaking below 0.5.
 Signal pinkNoise (int count, uint32_t seed)
 {
-    Signal out (static_cast<size_t> (count));
-    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
-    for (auto& x : out)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        const double white = static_cast<double> (seed >> 8) / 8388608.0 - 1.0;
-        b0 = 0.99886 * b0 + white * 0.0555179;
-        b1 = 0.99332 * b1 + white * 0.0750759;
-        b2 = 0.96900 * b2 + white * 0.1538520;
-        b3 = 0.86650 * b3 + white * 0.3104856;
-        b4 = 0.55000 * b4 + white * 0.5329522;
-        b5 = -0.7616 * b5 - white * 0.0168980;
-        x = static_cast<float> ((b0 + b1 + b2 + b3 + b4 + b5 + b6 + white * 0.5362) * 0.05);
-        b6 = white * 0.115926;
-    }
-    return out;
+    return PinkNoiseSource (seed, 0.05).block (count);
 }
 
 TEST (HostProcessing, ReportedLatencyIsTheDelayOfAnImpulse)

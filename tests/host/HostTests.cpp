@@ -10,26 +10,6 @@ namespace orukan::test
 namespace
 {
 
-// Our own document inside the host's saved state: the host wraps the plug-in's component
-// state, which carries the plug-in's binary XML followed by the client's private block.
-std::unique_ptr<juce::XmlElement> pluginDocument (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock hostState;
-    instance.getStateInformation (hostState);
-
-    const auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
-    if (hostXml == nullptr)
-        return {};
-
-    const auto* component = hostXml->getChildByName ("IComponent");
-    if (component == nullptr)
-        return {};
-
-    juce::MemoryBlock componentState;
-    componentState.fromBase64Encoding (component->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), static_cast<int> (componentState.getSize()));
-}
-
 TEST (HostScan, DescribesThePlugin)
 {
     const auto description = HostedPlugin::describe();
@@ -102,15 +82,6 @@ TEST (HostInstance, ParametersWithNamesAndTexts)
 }
 
 // Plain parameter values by ID, as the plug-in saved them.
-std::map<juce::String, double> documentValues (const juce::XmlElement& document)
-{
-    std::map<juce::String, double> values;
-    if (const auto* parameters = document.getChildByName ("PARAMETERS"))
-        for (const auto* param : parameters->getChildWithTagNameIterator ("PARAM"))
-            values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
-    return values;
-}
-
 // A program chosen through the host's program parameter loads inside the plug-in at once. JUCE's
 // host learns the new parameter values only through the plug-in's next processing call or its
 // editor, so the loaded values are read from the plug-in's own saved document.
@@ -131,7 +102,7 @@ TEST (HostInstance, ProgramsSelectedThroughTheHost)
     EXPECT_EQ (instance->getCurrentProgram(), 1);
     EXPECT_EQ (HostedPlugin::findParameter (*instance, "Program")->getCurrentValueAsText(), "Varkan Mons");
 
-    const auto document = pluginDocument (*instance);
+    const auto document = HostedPlugin::pluginDocument (*instance);
     ASSERT_NE (document, nullptr);
     EXPECT_EQ (document->getIntAttribute ("preset"), 1);
     EXPECT_EQ (document->getIntAttribute ("custom"), 0);
@@ -139,7 +110,7 @@ TEST (HostInstance, ProgramsSelectedThroughTheHost)
     const std::map<juce::String, double> varkanMons { { "distance", 110.0 }, { "atmosphere", 1.0 }, { "dust", 0.2 },
                                                       { "bassLag", 1.15 }, { "helmet", 0.0 }, { "dryWet", 1.0 },
                                                       { "outputGain", 6.0 }, { "bypass", 0.0 } };
-    const auto values = documentValues (*document);
+    const auto values = HostedPlugin::documentValues (*document);
     ASSERT_EQ (values.size(), varkanMons.size());
     for (const auto& [id, expected] : varkanMons)
         EXPECT_NEAR (values.at (id), expected, 1.0e-4) << id;
@@ -166,14 +137,14 @@ TEST (HostInstance, StateRestoresIntoAFreshInstance)
     restored->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
     HostedPlugin::settle();
 
-    const auto originalDocument = pluginDocument (*original);
-    const auto restoredDocument = pluginDocument (*restored);
+    const auto originalDocument = HostedPlugin::pluginDocument (*original);
+    const auto restoredDocument = HostedPlugin::pluginDocument (*restored);
     ASSERT_NE (originalDocument, nullptr);
     ASSERT_NE (restoredDocument, nullptr);
 
-    EXPECT_EQ (documentValues (*restoredDocument), documentValues (*originalDocument));
-    EXPECT_NEAR (documentValues (*restoredDocument).at ("dust"), 0.42, 1.0e-6);
-    EXPECT_NEAR (documentValues (*restoredDocument).at ("distance"), 18.0, 1.0e-4);
+    EXPECT_EQ (HostedPlugin::documentValues (*restoredDocument), HostedPlugin::documentValues (*originalDocument));
+    EXPECT_NEAR (HostedPlugin::documentValues (*restoredDocument).at ("dust"), 0.42, 1.0e-6);
+    EXPECT_NEAR (HostedPlugin::documentValues (*restoredDocument).at ("distance"), 18.0, 1.0e-4);
     EXPECT_EQ (restoredDocument->getIntAttribute ("preset"), 4);
     EXPECT_EQ (restoredDocument->getIntAttribute ("custom"), 1);
 
@@ -208,41 +179,6 @@ TEST (HostInstance, ProcessesAStereoSignal)
     }
 
     instance->releaseResources();
-}
-
-} // namespace
-} // namespace orukan::test
-
-namespace orukan::test
-{
-namespace
-{
-
-// As a DAW shows the plug-in's window: the editor is created, put on screen in a native window
-// of the host's, painted, then closed, and the instance lives on without it.
-TEST (HostEditor, OpensAndCloses)
-{
-    auto instance = HostedPlugin::create();
-    ASSERT_NE (instance, nullptr);
-
-    for (int round = 0; round < 2; ++round)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        EXPECT_GT (editor->getWidth(), 0);
-        EXPECT_GT (editor->getHeight(), 0);
-
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        HostedPlugin::settle (300);
-        EXPECT_TRUE (editor->isOnDesktop());
-
-        editor.reset();
-        HostedPlugin::settle (100);
-    }
-
-    EXPECT_EQ (instance->getActiveEditor(), nullptr);
-    EXPECT_EQ (instance->getName(), "Orukan");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 
 namespace orukan::test
@@ -44,6 +45,36 @@ struct HostedPlugin
     static void settle (int milliseconds = 50)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    // Our own document inside the host's saved state: the host wraps the plug-in's component
+    // state, which carries the plug-in's binary XML followed by the client's private block.
+    static std::unique_ptr<juce::XmlElement> pluginDocument (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+
+        const auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+        if (hostXml == nullptr)
+            return {};
+
+        const auto* component = hostXml->getChildByName ("IComponent");
+        if (component == nullptr)
+            return {};
+
+        juce::MemoryBlock componentState;
+        componentState.fromBase64Encoding (component->getAllSubText());
+        return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), static_cast<int> (componentState.getSize()));
+    }
+
+    // The parameter values of such a document, by parameter ID.
+    static std::map<juce::String, double> documentValues (const juce::XmlElement& document)
+    {
+        std::map<juce::String, double> values;
+        if (const auto* parameters = document.getChildByName ("PARAMETERS"))
+            for (const auto* param : parameters->getChildWithTagNameIterator ("PARAM"))
+                values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
+        return values;
     }
 
     static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)

@@ -419,6 +419,11 @@ void OrukanAudioProcessor::setCurrentProgram (int index)
     currentProgram.store (index);
     presetModified.store (false);
     loadingPreset.store (false);
+
+    // A program picked inside the plug-in (its preset selector) must reach the host's program
+    // parameter too, or the host shows and stores a stale program. When the host itself chose
+    // the program, its parameter already agrees and nothing is sent back.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String OrukanAudioProcessor::getProgramName (int index)

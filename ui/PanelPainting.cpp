@@ -128,18 +128,19 @@ namespace
         bool shadow;
     };
 
-    // Rows 1 to 4 are drawn before the knob captions, the rest after them.
+    // Rows 1 to 4 are drawn before the knob captions, the rest after them. The fader's scale marks
+    // the ends and the middle of the output range, -24 to +24 dB.
     constexpr int rowsBeforeKnobCaptions = 4;
     constexpr TextRow textRows[] = {
         {RowKind::tracked, "ORUK TERRAIN SYSTEMS", "", Face::medium, 15, 0xFFBAA599, 1.2f, Anchor::left, 58, 28, true},
         {RowKind::tracked, "MODEL: OKN-7R", "", Face::medium, 16, 0xFFB5A398, 1.2f, Anchor::right, 1214, 29, true},
         {RowKind::dotPair, "ROVER SERIES", "AUDIO EFFECT PROCESSOR", Face::medium, 17, 0xFFBFACA1, 2.0f, Anchor::centre, 640, 65, true},
         {RowKind::dotPair, "VARKAN MONS HORIZON", "DUSK", Face::medium, 14, 0xFFC8B6AA, 1.6f, Anchor::centre, 639, 300, false},
-        {RowKind::tracked, "+12", "", Face::medium, 12, 0xFFCEC5BE, 0.0f, Anchor::right, 927, 496, false},
+        {RowKind::tracked, "+24", "", Face::medium, 12, 0xFFCEC5BE, 0.0f, Anchor::right, 927, 496, false},
         {RowKind::tracked, "0", "", Face::medium, 12, 0xFFCEC5BE, 0.0f, Anchor::right, 927, 550, false},
-        {RowKind::tracked, "-\xe2\x88\x9e", "", Face::medium, 12, 0xFFCEC5BE, 0.0f, Anchor::right, 927, 597, false},
+        {RowKind::tracked, "-24", "", Face::medium, 12, 0xFFCEC5BE, 0.0f, Anchor::right, 927, 597, false},
         {RowKind::tracked, "OUTPUT", "", Face::medium, 14, 0xFFB0A296, 1.4f, Anchor::centre, 962, 624, false},
-        {RowKind::tracked, "(-\xe2\x88\x9e to +12dB)", "", Face::medium, 11, 0xFFA29388, 0.6f, Anchor::centre, 962, 641, false},
+        {RowKind::tracked, "(-24 to +24dB)", "", Face::medium, 11, 0xFFA29388, 0.6f, Anchor::centre, 962, 641, false},
         {RowKind::tracked, "BYPASS", "", Face::semiBold, 15, followsBypass, 0.5f, Anchor::centre, 1158, 501, false},
         {RowKind::powerIcon, "", "", Face::medium, 18, followsBypass, 0.0f, Anchor::centre, 1158, 527, false},
         {RowKind::tracked, "CLICK TO ENGAGE", "", Face::medium, 12, 0xFF9B8C7F, 1.0f, Anchor::centre, 1160, 581, false},

@@ -110,16 +110,24 @@ TEST (ProcessorPrograms, HostSeesEveryPresetWrite)
     struct Counter : juce::AudioProcessorListener
     {
         std::vector<int> indices;
+        int programChanges = 0;
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { indices.push_back (index); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            programChanges += details.programChanged ? 1 : 0;
+        }
     } counter;
 
     OrukanAudioProcessor processor;
     processor.addListener (&counter);
     processor.setCurrentProgram (0); // the values do not change, the host is told all the same
-    processor.removeListener (&counter);
-
     EXPECT_EQ (counter.indices, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+    // ...and that the program changed, so its program parameter follows a pick in the editor.
+    EXPECT_EQ (counter.programChanges, 1);
+
+    processor.setCurrentProgram (8);
+    EXPECT_EQ (counter.programChanges, 1);
+    processor.removeListener (&counter);
 }
 
 TEST (ProcessorState, FreshDocument)

@@ -263,6 +263,11 @@ namespace
             EXPECT_TRUE (screen::waitFor ([&]
                                           { return programInState (click.program, document); }))
                 << "expected program " << click.program;
+
+            // The host's program parameter follows a program picked inside the plug-in.
+            EXPECT_TRUE (screen::waitFor ([&]
+                                          { return instance->getCurrentProgram() == click.program; }))
+                << "the host still shows program " << instance->getCurrentProgram();
         }
     }
 

@@ -357,7 +357,63 @@ void OrukanAudioProcessorEditor::drawShadowFor (juce::Graphics& g, float x, floa
     shadow.drawForRectangle (g, scaleRect (x, y, w, h).toNearestInt());
 }
 
+void OrukanAudioProcessorEditor::setLayerCachingEnabled (bool shouldCache)
+{
+    layerCachingEnabled = shouldCache;
+    panelLayer = {};
+    letteringLayer = {};
+    repaint();
+}
+
+template <typename DrawFunction>
+void OrukanAudioProcessorEditor::drawThroughCache (juce::Graphics& g, CachedLayer& layer, DrawFunction&& draw)
+{
+    if (!layerCachingEnabled)
+    {
+        draw (g);
+        return;
+    }
+
+    const int width = getWidth();
+    const int height = getHeight();
+    if (width <= 0 || height <= 0)
+        return;
+
+    // Drawn at the physical resolution, so that copying the picture back lands each pixel on
+    // the pixel it was drawn for and nothing is resampled twice.
+    const auto pixelScale = juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+    if (!layer.image.isValid() || layer.width != width || layer.height != height || layer.pixelScale != pixelScale)
+    {
+        const int pixelWidth = juce::jmax (1, juce::roundToInt ((float) width * pixelScale));
+        const int pixelHeight = juce::jmax (1, juce::roundToInt ((float) height * pixelScale));
+        layer.image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+        layer.width = width;
+        layer.height = height;
+        layer.pixelScale = pixelScale;
+
+        juce::Graphics layerGraphics (layer.image);
+        layerGraphics.addTransform (juce::AffineTransform::scale ((float) pixelWidth / (float) width,
+                                                                  (float) pixelHeight / (float) height));
+        draw (layerGraphics);
+    }
+
+    g.setOpacity (1.0f);
+    if (pixelScale == 1.0f)
+        g.drawImageAt (layer.image, 0, 0);
+    else
+        g.drawImage (layer.image, getLocalBounds().toFloat());
+}
+
 void OrukanAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // Everything beneath the children but the bypass glow changes only with the window's size
+    // and pixel density; the glow lies over it, as it lies over the panel's artwork.
+    drawThroughCache (g, panelLayer, [this] (juce::Graphics& layerGraphics)
+                      { paintPanel (layerGraphics); });
+    paintBypassGlow (g);
+}
+
+void OrukanAudioProcessorEditor::paintPanel (juce::Graphics& g)
 {
     using Images = EditorAssets;
     const auto& images = assets.images;
@@ -436,13 +492,19 @@ void OrukanAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.setOpacity (1.0f);
     EditorAssets::drawNineSlice (g, images[Images::fader_slot_png], mapped (faderSlotArea), 4, 12, 4, 12, 0.5f * scale);
+}
 
-    if (bypassLamp.getToggleState())
-    {
-        g.setOpacity (0.55f);
-        EditorAssets::drawImageStretched (g, images[Images::bypass_glow_add_png], mapped (PanelLayout::bypassGlowArea));
-        g.setOpacity (1.0f);
-    }
+void OrukanAudioProcessorEditor::paintBypassGlow (juce::Graphics& g) const
+{
+    if (!bypassLamp.getToggleState())
+        return;
+
+    const auto& glow = PanelLayout::bypassGlowArea;
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.setOpacity (0.55f);
+    EditorAssets::drawImageStretched (g, assets.images[EditorAssets::bypass_glow_add_png],
+                                      scaleRect (glow.x, glow.y, glow.width, glow.height));
+    g.setOpacity (1.0f);
 }
 
 void OrukanAudioProcessorEditor::drawTextRow (juce::Graphics& g, int index) const
@@ -472,24 +534,50 @@ void OrukanAudioProcessorEditor::drawTextRow (juce::Graphics& g, int index) cons
 
 void OrukanAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
+    // The screws and the fixed lettering come from a picture; the readouts and what follows the
+    // bypass state are drawn over it. None of them overlaps another, so the order they are drawn
+    // in changes no pixel.
+    if (layerCachingEnabled)
+    {
+        drawThroughCache (g, letteringLayer, [this] (juce::Graphics& layerGraphics)
+                          { paintLettering (layerGraphics, true, false); });
+        paintLettering (g, false, true);
+    }
+    else
+    {
+        paintLettering (g, true, true);
+    }
+}
+
+void OrukanAudioProcessorEditor::paintLettering (juce::Graphics& g, bool unchangingParts, bool changingParts)
+{
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.setOpacity (1.0f);
 
-    for (const auto& screw : screws)
-        EditorAssets::drawImageStretched (g, assets.images[EditorAssets::screw_png], scaleRect (screw.x, screw.y, screw.size, screw.size));
+    if (unchangingParts)
+        for (const auto& screw : screws)
+            EditorAssets::drawImageStretched (g, assets.images[EditorAssets::screw_png], scaleRect (screw.x, screw.y, screw.size, screw.size));
 
-    const int numRows = (int) std::size (textRows);
-    for (int row = 0; row < rowsBeforeKnobCaptions; ++row)
-        drawTextRow (g, row);
+    const auto rowsFrom = [&] (int first, int end)
+    {
+        for (int row = first; row < end; ++row)
+            if (textRows[row].colour == followsBypass ? changingParts : unchangingParts)
+                drawTextRow (g, row);
+    };
+
+    rowsFrom (0, rowsBeforeKnobCaptions);
 
     const auto sliders = knobSliders();
     for (size_t i = 0; i < std::size (knobCaptions); ++i)
     {
         const auto& caption = knobCaptions[i];
         const auto& readout = PanelLayout::readoutAreas[i];
-        drawReadoutValue (g, scaleRect (readout.x, readout.y, readout.width, readout.height),
-                          sliders[i]->getTextFromValue (sliders[i]->getValue()), caption.large);
+        if (changingParts)
+            drawReadoutValue (g, scaleRect (readout.x, readout.y, readout.width, readout.height),
+                              sliders[i]->getTextFromValue (sliders[i]->getValue()), caption.large);
 
+        if (!unchangingParts)
+            continue;
         const auto name = scaleRect (caption.x, caption.nameY, 0.0f, 0.0f).getPosition();
         drawTrackedText (g, caption.name, name.x, name.y, assets.mediumFont (scaleValue (caption.large ? 16.0f : 15.0f)),
                          juce::Colour (0xFFB0A296), scaleValue (1.4f), juce::Justification::centred, false);
@@ -498,8 +586,7 @@ void OrukanAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
                          juce::Colour (0xFFA29388), scaleValue (1.0f), juce::Justification::centred, false);
     }
 
-    for (int row = rowsBeforeKnobCaptions; row < numRows; ++row)
-        drawTextRow (g, row);
+    rowsFrom (rowsBeforeKnobCaptions, (int) std::size (textRows));
 }
 
 } // namespace orukan

@@ -73,7 +73,28 @@ public:
     void drawReadoutValue (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool large) const;
     void drawPowerIcon (juce::Graphics& g, float centreX, float centreY, float size, juce::Colour colour) const;
 
+    // Whether paint and paintOverChildren copy what never changes from images drawn once per
+    // window size and pixel density (the default), or draw everything afresh on every paint.
+    void setLayerCachingEnabled (bool shouldCache);
+
 private:
+    // A picture of one paint layer over the whole editor at the context's physical resolution,
+    // with the size and density it was drawn for.
+    struct CachedLayer
+    {
+        juce::Image image;
+        int width = 0;
+        int height = 0;
+        float pixelScale = 0.0f;
+    };
+
+    template <typename DrawFunction>
+    void drawThroughCache (juce::Graphics& g, CachedLayer& layer, DrawFunction&& draw);
+
+    void paintPanel (juce::Graphics& g);
+    void paintBypassGlow (juce::Graphics& g) const;
+    void paintLettering (juce::Graphics& g, bool unchangingParts, bool changingParts);
+
     void syncPresetBox();
     void stepPreset (int delta);
     void presetBoxChanged();
@@ -114,6 +135,10 @@ private:
     juce::Rectangle<int> bypassGlowRect;
     std::array<juce::String, 6> lastValueText;
     bool lastBypassState = false;
+
+    bool layerCachingEnabled = true;
+    CachedLayer panelLayer;
+    CachedLayer letteringLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrukanAudioProcessorEditor)
 };

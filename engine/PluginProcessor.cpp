@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace orukan
 {
@@ -32,7 +34,9 @@ namespace
     // - a stored value that reads as NaN or infinity would reach the audio path and silence or
     //   corrupt it, so it counts as absent and the parameter keeps its current value. A stored
     //   value is read as a float the way the parameter tree reads it (the text's leading number).
-    // A node without a value still restores its parameter's default.
+    // A node without a value still restores its parameter's default. A document may name a
+    // parameter more than once; the parameter tree takes the last such node, so every one of them
+    // is checked, and they are matched by their id's text as the tree matches them.
     void completeParameterTree (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
     {
         for (const auto* id : ParameterIds::all)
@@ -42,21 +46,51 @@ namespace
             if (current == nullptr)
                 continue;
 
-            auto node = tree.getChildWithProperty (parameterIdProperty, juce::String (id));
+            bool named = false;
 
-            if (! node.isValid())
+            for (auto node : tree)
             {
-                node = juce::ValueTree (parameterNodeType);
+                if (node.getProperty (parameterIdProperty).toString() != id)
+                    continue;
+
+                named = true;
+
+                if (node.hasProperty (parameterValueProperty)
+                    && ! std::isfinite (static_cast<float> (node.getProperty (parameterValueProperty))))
+                    node.setProperty (parameterValueProperty, current->load(), nullptr);
+            }
+
+            if (! named)
+            {
+                juce::ValueTree node (parameterNodeType);
                 node.setProperty (parameterIdProperty, juce::String (id), nullptr);
                 node.setProperty (parameterValueProperty, current->load(), nullptr);
                 tree.appendChild (node, nullptr);
-                continue;
             }
-
-            if (node.hasProperty (parameterValueProperty)
-                && ! std::isfinite (static_cast<float> (node.getProperty (parameterValueProperty))))
-                node.setProperty (parameterValueProperty, current->load(), nullptr);
         }
+    }
+
+    // An integer attribute read as JUCE reads it (the leading, optionally negative, decimal number;
+    // anything else counts as 0), except that numbers beyond the int range saturate: JUCE's own
+    // reading wraps them around, so "4294967296" would read as 0 and "-2147483648" overflows.
+    int readIntAttribute (const juce::XmlElement& element, const juce::Identifier& name)
+    {
+        const auto text = element.getStringAttribute (name);
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        const bool negative = *p == '-';
+
+        if (negative)
+            ++p;
+
+        constexpr auto limit = static_cast<int64_t> (std::numeric_limits<int>::max()) + 1;
+        int64_t magnitude = 0;
+
+        for (; p.isDigit(); ++p)
+            magnitude = std::min (magnitude * 10 + static_cast<int64_t> (*p - '0'), limit);
+
+        const auto value = negative ? -magnitude : magnitude;
+        return static_cast<int> (std::clamp (value, static_cast<int64_t> (std::numeric_limits<int>::min()),
+                                             static_cast<int64_t> (std::numeric_limits<int>::max())));
     }
 } // namespace
 
@@ -469,8 +503,8 @@ void OrukanAudioProcessor::setStateInformation (const void* data, int sizeInByte
             restoreParameters (*parameters);
 
         // Restored after the parameters, so the saved marks win over anything their writes caused.
-        currentProgram.store (juce::jlimit (0, lastProgramIndex(), document->getIntAttribute (statePresetAttribute, 0)));
-        presetModified.store (document->getIntAttribute (stateCustomAttribute, 0) != 0);
+        currentProgram.store (juce::jlimit (0, lastProgramIndex(), readIntAttribute (*document, statePresetAttribute)));
+        presetModified.store (readIntAttribute (*document, stateCustomAttribute) != 0);
     }
     else if (document->hasTagName (stateTreeType.toString()))
     {

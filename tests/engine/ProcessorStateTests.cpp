@@ -188,6 +188,11 @@ TEST (ProcessorState, ProgramAndMarkAttributes)
         { R"(preset="2" custom="-1")", 2, true },
         { R"(preset="abc" custom="yes")", 0, false },
         { R"()", 0, false },
+        // Numbers beyond the int range saturate instead of wrapping around to 0 or overflowing.
+        { R"(preset="4294967296" custom="4294967296")", 7, true },
+        { R"(preset="-2147483648" custom="-2147483648")", 0, true },
+        { R"(preset="99999999999999999999" custom="-99999999999999999999")", 7, true },
+        { R"(preset=" 6xyz" custom="0.9")", 6, false },
     };
 
     for (const auto& c : cases)
@@ -289,6 +294,31 @@ TEST (ProcessorState, NonFiniteValuesKeepTheCurrentValue)
         EXPECT_NEAR (processor.getParameterValue (ParameterIds::helmet), 0.5f, 1.0e-6f);
         EXPECT_TRUE (std::isfinite (processor.apvts.getParameter (ParameterIds::distance)->getValue()));
     }
+}
+
+// A document may name a parameter several times; the parameter tree takes the last node, so a
+// non-finite value there must not slip past the check of the first.
+TEST (ProcessorState, RepeatedParametersTakeTheLastFiniteNode)
+{
+    OrukanAudioProcessor processor;
+    setPlain (processor, ParameterIds::distance, 60.0f);
+
+    restore (processor, wrapState (R"(<OrukanState preset="0" custom="1"><PARAMETERS>
+                                        <PARAM id="distance" value="10"/>
+                                        <PARAM id="dust" value="0.5"/>
+                                        <PARAM id="distance" value="nan"/>
+                                        <PARAM id="dust" value="0.7"/>
+                                        <PARAM id="distance" value="inf"/>
+                                      </PARAMETERS></OrukanState>)"));
+
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::distance), 60.0f, 1.0e-3f);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::dust), 0.7f, 1.0e-6f);
+    for (const auto* parameter : processor.getParameters())
+        EXPECT_TRUE (std::isfinite (parameter->getValue()));
+
+    OrukanAudioProcessor again;
+    restore (again, saveState (processor));
+    EXPECT_EQ (plainValues (again), plainValues (processor));
 }
 
 TEST (ProcessorState, NonNumericValuesReadAsJuceReadsThem)

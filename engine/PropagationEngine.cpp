@@ -45,7 +45,9 @@ namespace
 void PropagationEngine::prepare (double newSampleRate, int newMaxBlockSize, int newNumChannels, const ParameterSnapshot& snapshot)
 {
     // The comparison is false for a rate that is not a number, which therefore also becomes 8000.
-    sampleRate = newSampleRate >= minSampleRate ? newSampleRate : minSampleRate;
+    // So does an infinite rate: every design would divide by it (filters of 0/0), and the bass-lag
+    // ring would be sized for the longest lag at that rate.
+    sampleRate = newSampleRate >= minSampleRate && std::isfinite (newSampleRate) ? newSampleRate : minSampleRate;
     numChannels = newNumChannels < 2 ? 1 : 2;
     maxBlockSize = std::max (newMaxBlockSize, minBlockSize);
 

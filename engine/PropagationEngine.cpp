@@ -336,6 +336,13 @@ void PropagationEngine::updateFilters (float distance, float atmosphere, float h
     }
 }
 
+void PropagationEngine::skipSamplesForTest (int64_t samples) noexcept
+{
+    sampleCounter += samples;
+    samplesSinceFit = static_cast<int> (std::min (static_cast<int64_t> (samplesSinceFit) + samples,
+                                                  static_cast<int64_t> (std::numeric_limits<int>::max())));
+}
+
 void PropagationEngine::setBandGainsForTest (const std::array<float, numBands>& gains, float distance, float atmosphere, float helmet) noexcept
 {
     bandGains = gains;

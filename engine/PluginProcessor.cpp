@@ -37,8 +37,30 @@ namespace
     // A node without a value still restores its parameter's default. A document may name a
     // parameter more than once; the parameter tree takes the last such node, so every one of them
     // is checked, and they are matched by their id's text as the tree matches them.
+    // A document may also repeat an attribute within one element. The tree reads the first, but
+    // writing it back keeps the last, so a saved state would come back with another parameter or
+    // value; only the first is kept.
+    void keepFirstOnly (juce::ValueTree& node, const juce::Identifier& name)
+    {
+        if (! node.hasProperty (name))
+            return;
+
+        const auto first = node.getProperty (name);
+
+        while (node.hasProperty (name))
+            node.removeProperty (name, nullptr);
+
+        node.setProperty (name, first, nullptr);
+    }
+
     void completeParameterTree (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
     {
+        for (auto node : tree)
+        {
+            keepFirstOnly (node, parameterIdProperty);
+            keepFirstOnly (node, parameterValueProperty);
+        }
+
         for (const auto* id : ParameterIds::all)
         {
             const auto* current = parameters.getRawParameterValue (id);
@@ -68,6 +90,23 @@ namespace
                 tree.appendChild (node, nullptr);
             }
         }
+    }
+
+    // JUCE's binary wrapper holds the document's text as UTF-8, which its XML reader trusts: after
+    // the first byte of a multi-byte sequence it skips the bytes that should follow without looking
+    // at them, and so runs past the end of a text that is cut off or corrupt there. Such text is no
+    // readable state. The wrapper is a magic number, the text's length and the text.
+    bool holdsValidText (const void* data, int sizeInBytes)
+    {
+        constexpr int headerSize = 8;
+
+        if (sizeInBytes <= headerSize)
+            return true; // too short to be read at all
+
+        const auto declared = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+        const int length = std::min (sizeInBytes - headerSize, declared);
+
+        return length <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + headerSize, length);
     }
 
     // An integer attribute read as JUCE reads it (the leading, optionally negative, decimal number;
@@ -480,7 +519,7 @@ void OrukanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrukanAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 0 || ! holdsValidText (data, sizeInBytes))
         return;
 
     const auto document = getXmlFromBinary (data, sizeInBytes);

@@ -297,8 +297,9 @@ TEST (ProcessorState, NonFiniteValuesKeepTheCurrentValue)
 }
 
 // A document may name a parameter several times; the parameter tree takes the last node, so a
-// non-finite value there must not slip past the check of the first.
-TEST (ProcessorState, RepeatedParametersTakeTheLastFiniteNode)
+// non-finite value there must not slip past the check of the first. An element may also repeat an
+// attribute: the first is read, and the saved state must hold the same.
+TEST (ProcessorState, RepeatedNodesAndAttributes)
 {
     OrukanAudioProcessor processor;
     setPlain (processor, ParameterIds::distance, 60.0f);
@@ -309,10 +310,15 @@ TEST (ProcessorState, RepeatedParametersTakeTheLastFiniteNode)
                                         <PARAM id="distance" value="nan"/>
                                         <PARAM id="dust" value="0.7"/>
                                         <PARAM id="distance" value="inf"/>
+                                        <PARAM id="helmet" value="0.25" value="0.75"/>
+                                        <PARAM id="atmosphere" id="dryWet" value="0.1"/>
                                       </PARAMETERS></OrukanState>)"));
 
     EXPECT_NEAR (processor.getParameterValue (ParameterIds::distance), 60.0f, 1.0e-3f);
     EXPECT_NEAR (processor.getParameterValue (ParameterIds::dust), 0.7f, 1.0e-6f);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::helmet), 0.25f, 1.0e-6f);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::atmosphere), 0.1f, 1.0e-6f);
+    EXPECT_EQ (processor.getParameterValue (ParameterIds::dryWet), 1.0f);
     for (const auto* parameter : processor.getParameters())
         EXPECT_TRUE (std::isfinite (parameter->getValue()));
 
@@ -361,6 +367,17 @@ TEST (ProcessorState, RejectedDataChangesNothing)
     for (size_t b = 8; b < garbage.getSize(); ++b)
         garbage[b] = '<';
     rejected.push_back (garbage);
+
+    // The wrapper around text that is not UTF-8: a multi-byte sequence cut off by the end of the
+    // text, which JUCE's XML reader would follow past the end of its buffer.
+    {
+        const char text[] = "<OrukanState preset=\"5\" custom=\"0\"><PARAMETERS\xff";
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356); // the wrapper's magic number
+        out.writeInt (static_cast<int> (sizeof (text) - 1));
+        out.write (text, sizeof (text));
+        rejected.push_back (out.getMemoryBlock());
+    }
 
     for (size_t i = 0; i < rejected.size(); ++i)
     {

@@ -89,6 +89,7 @@ namespace
         std::atomic<int> failures{0};
         std::atomic<long> delivered{0};
         std::atomic<long> empties{0};
+        std::atomic<long> pulls{0};
 
         std::thread reader ([&]
                             {
@@ -111,6 +112,7 @@ namespace
             delivered += n;
             if (n == 0 && maxCount > 0)
                 ++empties;
+            ++pulls;
         } });
 
         std::vector<float> block (blockSize);
@@ -125,8 +127,14 @@ namespace
 
             for (auto& x : block)
                 x = next++;
+            const long pullsBefore = pulls.load();
             stream.push (block.data(), blockSize);
             pushed += blockSize;
+
+            // The writer never runs more than a pull ahead of the reader, so a reader that the
+            // scheduler starves slows the writer down instead of letting it use up the sequence.
+            while (pulls.load() == pullsBefore && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
 
             if (b % 97 == 0)
                 stream.clear();

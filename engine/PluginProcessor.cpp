@@ -92,10 +92,65 @@ namespace
         }
     }
 
-    // JUCE's binary wrapper holds the document's text as UTF-8, which its XML reader trusts: after
-    // the first byte of a multi-byte sequence it skips the bytes that should follow without looking
-    // at them, and so runs past the end of a text that is cut off or corrupt there. Such text is no
-    // readable state. The wrapper is a magic number, the text's length and the text.
+    // True when the text, up to its end or its first zero byte, is well-formed UTF-8 in the strict
+    // sense: no stray or missing continuation bytes, no overlong forms, no surrogates, nothing
+    // beyond U+10FFFF.
+    bool isStrictUtf8 (const unsigned char* text, int length) noexcept
+    {
+        for (int i = 0; i < length && text[i] != 0;)
+        {
+            const unsigned char lead = text[i];
+            int extra = 0;
+            unsigned char low = 0x80, high = 0xbf; // the allowed range of the first continuation byte
+
+            if (lead < 0x80)
+                extra = 0;
+            else if (lead >= 0xc2 && lead <= 0xdf)
+                extra = 1;
+            else if (lead >= 0xe0 && lead <= 0xef)
+            {
+                extra = 2;
+                if (lead == 0xe0)
+                    low = 0xa0; // overlong below U+0800
+                if (lead == 0xed)
+                    high = 0x9f; // surrogates
+            }
+            else if (lead >= 0xf0 && lead <= 0xf4)
+            {
+                extra = 3;
+                if (lead == 0xf0)
+                    low = 0x90; // overlong below U+10000
+                if (lead == 0xf4)
+                    high = 0x8f; // beyond U+10FFFF
+            }
+            else
+                return false;
+
+            if (extra > length - i - 1)
+                return false;
+
+            for (int k = 1; k <= extra; ++k)
+            {
+                const unsigned char c = text[i + k];
+                const unsigned char lowest = k == 1 ? low : 0x80;
+                const unsigned char highest = k == 1 ? high : 0xbf;
+
+                if (c < lowest || c > highest)
+                    return false;
+            }
+
+            i += extra + 1;
+        }
+
+        return true;
+    }
+
+    // JUCE's binary wrapper holds the document's text as UTF-8, which JUCE trusts: its XML reader
+    // skips the bytes that should follow the first byte of a multi-byte sequence without looking at
+    // them, and so runs past the end of a text that is cut off there; and text it reads from an
+    // overlong form it writes back broken, so the state it saves could not be read again. Text
+    // that is not strictly UTF-8 is no readable state. The wrapper is a magic number, the text's
+    // length and the text.
     bool holdsValidText (const void* data, int sizeInBytes)
     {
         constexpr int headerSize = 8;
@@ -106,7 +161,7 @@ namespace
         const auto declared = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
         const int length = std::min (sizeInBytes - headerSize, declared);
 
-        return length <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + headerSize, length);
+        return length <= 0 || isStrictUtf8 (static_cast<const unsigned char*> (data) + headerSize, length);
     }
 
     // An integer attribute read as JUCE reads it (the leading, optionally negative, decimal number;

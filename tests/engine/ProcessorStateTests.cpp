@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace orukan
@@ -327,6 +328,16 @@ TEST (ProcessorState, RepeatedNodesAndAttributes)
     EXPECT_EQ (plainValues (again), plainValues (processor));
 }
 
+// Text in any script, written in well-formed UTF-8, is read and written back unharmed.
+TEST (ProcessorState, WellFormedUnicodeIsRead)
+{
+    OrukanAudioProcessor processor;
+    restore (processor, wrapState (juce::String::fromUTF8 ("<OrukanState preset=\"4\" custom=\"1\" note=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa7\">"
+                                                            "<PARAMETERS><PARAM id=\"dust\" value=\"0.5\"/></PARAMETERS></OrukanState>")));
+    EXPECT_EQ (processor.getCurrentProgram(), 4);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::dust), 0.5f, 1.0e-6f);
+}
+
 TEST (ProcessorState, NonNumericValuesReadAsJuceReadsThem)
 {
     OrukanAudioProcessor processor;
@@ -369,13 +380,18 @@ TEST (ProcessorState, RejectedDataChangesNothing)
     rejected.push_back (garbage);
 
     // The wrapper around text that is not UTF-8: a multi-byte sequence cut off by the end of the
-    // text, which JUCE's XML reader would follow past the end of its buffer.
+    // text, which JUCE's XML reader would follow past the end of its buffer; an overlong form, which
+    // JUCE reads but writes back broken; a surrogate; a stray continuation byte.
+    for (const char* text : { "<OrukanState preset=\"5\" custom=\"0\"><PARAMETERS\xff",
+                              "<OrukanState preset=\"5\" custom=\"0\"><PARA\xc0\xb2 id=\"dust\" value=\"0.5\"/></OrukanState>",
+                              "<OrukanState preset=\"5\" custom=\"0\" note=\"\xed\xa0\x80\"/>",
+                              "<OrukanState preset=\"5\" custom=\"0\" note=\"\x80\"/>" })
     {
-        const char text[] = "<OrukanState preset=\"5\" custom=\"0\"><PARAMETERS\xff";
+        const auto length = static_cast<int> (std::strlen (text));
         juce::MemoryOutputStream out;
         out.writeInt (0x21324356); // the wrapper's magic number
-        out.writeInt (static_cast<int> (sizeof (text) - 1));
-        out.write (text, sizeof (text));
+        out.writeInt (length);
+        out.write (text, static_cast<size_t> (length) + 1);
         rejected.push_back (out.getMemoryBlock());
     }
 

@@ -39,7 +39,7 @@ echo "== ThreadSanitizer (build-tsan)"
 tsan_dir="$here/build-tsan"
 configure "$tsan_dir" "-fsanitize=thread"
 cmake --build "$tsan_dir" --target orukan_unit_tests --parallel "$jobs"
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:${TSAN_OPTIONS:-}" \
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=$suppressions/tsan.supp:${TSAN_OPTIONS:-}" \
     xvfb-run -a -s "-screen 0 1920x1080x24" "$tsan_dir/tests/orukan_unit_tests" \
     --gtest_filter='AnalysisStream.*:ProcessorAnalysisStream.*:ProcessorState.*:ProcessorThreads.*' || status=$?
 

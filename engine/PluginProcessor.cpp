@@ -28,38 +28,53 @@ namespace
 
     int lastProgramIndex() { return static_cast<int> (factoryPresets.size()) - 1; }
 
-    // Prepares a restored parameter tree so that every parameter ends up with a usable value:
-    // - a parameter the document does not name keeps its current value (the tree gets a node
-    //   holding it, since the parameter tree would otherwise fall back to the default);
-    // - a stored value that reads as NaN or infinity would reach the audio path and silence or
-    //   corrupt it, so it counts as absent and the parameter keeps its current value. A stored
-    //   value is read as a float the way the parameter tree reads it (the text's leading number).
-    // A node without a value still restores its parameter's default. A document may name a
-    // parameter more than once; the parameter tree takes the last such node, so every one of them
-    // is checked, and they are matched by their id's text as the tree matches them.
-    // A document may also repeat an attribute within one element. The tree reads the first, but
-    // writing it back keeps the last, so a saved state would come back with another parameter or
-    // value; only the first is kept.
-    void keepFirstOnly (juce::ValueTree& node, const juce::Identifier& name)
+    // JUCE reads a number's decimal exponent into an int without a bound, so reading a text such as
+    // "1e99999999999" overflows inside JUCE. An exponent that long makes the number 0 or infinite
+    // anyway; such a text counts as unreadable. The scan follows the shape JUCE reads: blanks, a
+    // sign, digits and a point, then the exponent.
+    bool hasOversizedExponent (const juce::String& text)
     {
-        if (! node.hasProperty (name))
-            return;
+        auto p = text.getCharPointer().findEndOfWhitespace();
 
-        const auto first = node.getProperty (name);
+        if (*p == '-' || *p == '+')
+            ++p;
 
-        while (node.hasProperty (name))
-            node.removeProperty (name, nullptr);
+        while (p.isDigit() || *p == '.')
+            ++p;
 
-        node.setProperty (name, first, nullptr);
+        if (*p != 'e' && *p != 'E')
+            return false;
+
+        ++p;
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        while (*p == '0')
+            ++p;
+
+        int digits = 0;
+        for (; p.isDigit(); ++p)
+            ++digits;
+
+        constexpr int longestExponent = 6; // far beyond any float, far below an int's range
+        return digits > longestExponent;
     }
 
-    void completeParameterTree (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
+    // The parameter tree to restore from a document's "PARAMETERS" element, read as JUCE's parameter
+    // tree reads one: a child element names a parameter by its "id", the last child naming a
+    // parameter is the one that counts, its first "value" attribute is the value, and a child without
+    // one restores the parameter's default. What comes back holds one node per parameter and nothing
+    // else, so whatever else the document carried (foreign elements and attributes, repeated nodes,
+    // characters JUCE would write back broken) cannot make the state saved next unreadable. And:
+    // - a parameter the document does not name keeps its current value;
+    // - a value that reads as NaN or infinity, or whose text JUCE cannot read safely, would reach the
+    //   audio path and silence or corrupt it, so it counts as absent and the parameter keeps its
+    //   current value. A value is read as the parameter tree reads it (the text's leading number).
+    juce::ValueTree restoredParameterTree (const juce::XmlElement& element,
+                                           const juce::AudioProcessorValueTreeState& parameters)
     {
-        for (auto node : tree)
-        {
-            keepFirstOnly (node, parameterIdProperty);
-            keepFirstOnly (node, parameterValueProperty);
-        }
+        juce::ValueTree tree (stateTreeType);
 
         for (const auto* id : ParameterIds::all)
         {
@@ -68,28 +83,31 @@ namespace
             if (current == nullptr)
                 continue;
 
-            bool named = false;
+            const juce::XmlElement* named = nullptr;
 
-            for (auto node : tree)
+            for (const auto* child : element.getChildIterator())
+                if (child->getStringAttribute (parameterIdProperty) == id)
+                    named = child;
+
+            juce::ValueTree node (parameterNodeType);
+            node.setProperty (parameterIdProperty, juce::String (id), nullptr);
+
+            if (named == nullptr)
             {
-                if (node.getProperty (parameterIdProperty).toString() != id)
-                    continue;
-
-                named = true;
-
-                if (node.hasProperty (parameterValueProperty)
-                    && ! std::isfinite (static_cast<float> (node.getProperty (parameterValueProperty))))
-                    node.setProperty (parameterValueProperty, current->load(), nullptr);
-            }
-
-            if (! named)
-            {
-                juce::ValueTree node (parameterNodeType);
-                node.setProperty (parameterIdProperty, juce::String (id), nullptr);
                 node.setProperty (parameterValueProperty, current->load(), nullptr);
-                tree.appendChild (node, nullptr);
             }
+            else if (named->hasAttribute (parameterValueProperty))
+            {
+                const auto text = named->getStringAttribute (parameterValueProperty);
+                const auto value = hasOversizedExponent (text) ? std::numeric_limits<float>::quiet_NaN()
+                                                               : text.getFloatValue();
+                node.setProperty (parameterValueProperty, std::isfinite (value) ? value : current->load(), nullptr);
+            }
+
+            tree.appendChild (node, nullptr);
         }
+
+        return tree;
     }
 
     // True when the text, up to its end or its first zero byte, is well-formed UTF-8 in the strict
@@ -583,11 +601,7 @@ void OrukanAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     const auto restoreParameters = [this] (const juce::XmlElement& element)
-    {
-        auto tree = juce::ValueTree::fromXml (element);
-        completeParameterTree (tree, apvts);
-        apvts.replaceState (tree);
-    };
+    { apvts.replaceState (restoredParameterTree (element, apvts)); };
 
     loadingPreset.store (true);
 

@@ -274,7 +274,9 @@ TEST (ProcessorState, ValuesAreClampedIntoTheirRanges)
 
 TEST (ProcessorState, NonFiniteValuesKeepTheCurrentValue)
 {
-    for (const char* text : { "nan", "NaN", "inf", "-inf", "Infinity", "1e999", "-1e999" })
+    // Exponents too long for JUCE's number reading count as unreadable as well.
+    for (const char* text : { "nan", "NaN", "inf", "-inf", "Infinity", "1e999", "-1e999", "1e47777777777777777777700",
+                              "2E-0000009999999999" })
     {
         SCOPED_TRACE (text);
         OrukanAudioProcessor processor;
@@ -326,6 +328,38 @@ TEST (ProcessorState, RepeatedNodesAndAttributes)
     OrukanAudioProcessor again;
     restore (again, saveState (processor));
     EXPECT_EQ (plainValues (again), plainValues (processor));
+}
+
+// What the document carries besides the parameters' ids and values is not kept: a saved state
+// holds one node per parameter, so nothing foreign (characters JUCE would write back broken,
+// elements of other programs) can make it unreadable to the next instance.
+TEST (ProcessorState, OnlyTheParametersAreKept)
+{
+    OrukanAudioProcessor processor;
+    restore (processor, wrapState (R"(<OrukanState preset="3" custom="1"><PARAMETERS colour="&#x7FFFFFFF;">
+                                        <PARAM id="distance" value="42" note="&#xD800;&#0;"/>
+                                        <FOREIGN><PARAM id="dust" value="0.9"/></FOREIGN>
+                                        <PARAM id="helmet" value="0.5">text<CHILD/></PARAM>
+                                      </PARAMETERS></OrukanState>)"));
+
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::distance), 42.0f, 1.0e-4f);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::helmet), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::dust), 0.08f, 1.0e-6f); // only direct children count
+
+    const auto saved = saveState (processor);
+    const auto document = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (document, nullptr);
+    const auto* parameters = document->getChildByName ("PARAMETERS");
+    ASSERT_NE (parameters, nullptr);
+    EXPECT_EQ (parameters->getNumChildElements(), 8);
+    EXPECT_EQ (parameters->getNumAttributes(), 0);
+    for (const auto* param : parameters->getChildIterator())
+        EXPECT_EQ (param->getNumAttributes(), 2);
+
+    OrukanAudioProcessor again;
+    restore (again, saved);
+    EXPECT_EQ (plainValues (again), plainValues (processor));
+    EXPECT_EQ (again.getCurrentProgram(), 3);
 }
 
 // Text in any script, written in well-formed UTF-8, is read and written back unharmed.

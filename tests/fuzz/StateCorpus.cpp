@@ -110,7 +110,7 @@ int main (int argc, char** argv)
     write ("foreign-root", wrap ("<Preset><PARAMETERS>" + everyParam ("1") + "</PARAMETERS></Preset>"));
 
     // Huge and non-finite values.
-    for (const auto* value : {"nan", "-nan", "inf", "-inf", "1e39", "-1e39", "1e308", "1e400", "3.4028235e38",
+    for (const auto* value : {"nan", "-nan", "inf", "-inf", "1e39", "-1e39", "1e308", "1e400", "1e47777777777777777777700", "3.4028235e38",
                               "1e-45", "-0", "0x10", "12abc", ""})
         write (juce::String ("value-") + (juce::String (value).isEmpty() ? "empty" : juce::File::createLegalFileName (value)),
                wrap (state (plain, params (everyParam (value)))));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 namespace orukan
 {
@@ -163,13 +164,33 @@ namespace
         return true;
     }
 
+    // True when a processing instruction ("<?...?>") appears anywhere but at the very start of the
+    // text, where the XML declaration stands. JUCE's XML reader loops forever on one inside an
+    // element that text follows, such as "<A><?x?>e</A>"; a saved state never holds one there.
+    bool hasInnerProcessingInstruction (std::string_view text) noexcept
+    {
+        const auto start = text.find_first_not_of (" \t\r\n");
+
+        if (start != std::string_view::npos && text.compare (start, 2, "<?") == 0)
+        {
+            const auto end = text.find ("?>", start + 2);
+
+            if (end == std::string_view::npos)
+                return false; // an unterminated declaration: JUCE rejects the text itself
+
+            text.remove_prefix (end + 2);
+        }
+
+        return text.find ("<?") != std::string_view::npos;
+    }
+
     // JUCE's binary wrapper holds the document's text as UTF-8, which JUCE trusts: its XML reader
     // skips the bytes that should follow the first byte of a multi-byte sequence without looking at
     // them, and so runs past the end of a text that is cut off there; and text it reads from an
     // overlong form it writes back broken, so the state it saves could not be read again. Text
-    // that is not strictly UTF-8 is no readable state. The wrapper is a magic number, the text's
-    // length and the text.
-    bool holdsValidText (const void* data, int sizeInBytes)
+    // that is not strictly UTF-8, or that would hang the reader, is no readable state. The wrapper
+    // is a magic number, the text's length and the text, which ends at its first zero byte.
+    bool holdsReadableText (const void* data, int sizeInBytes)
     {
         constexpr int headerSize = 8;
 
@@ -179,7 +200,13 @@ namespace
         const auto declared = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
         const int length = std::min (sizeInBytes - headerSize, declared);
 
-        return length <= 0 || isStrictUtf8 (static_cast<const unsigned char*> (data) + headerSize, length);
+        if (length <= 0)
+            return true;
+
+        const auto* text = static_cast<const char*> (data) + headerSize;
+        const std::string_view view (text, static_cast<size_t> (std::find (text, text + length, '\0') - text));
+
+        return isStrictUtf8 (reinterpret_cast<const unsigned char*> (text), length) && ! hasInnerProcessingInstruction (view);
     }
 
     // An integer attribute read as JUCE reads it (the leading, optionally negative, decimal number;
@@ -592,7 +619,7 @@ void OrukanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrukanAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || ! holdsValidText (data, sizeInBytes))
+    if (data == nullptr || sizeInBytes <= 0 || ! holdsReadableText (data, sizeInBytes))
         return;
 
     const auto document = getXmlFromBinary (data, sizeInBytes);

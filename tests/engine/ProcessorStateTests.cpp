@@ -413,13 +413,16 @@ TEST (ProcessorState, RejectedDataChangesNothing)
         garbage[b] = '<';
     rejected.push_back (garbage);
 
-    // The wrapper around text that is not UTF-8: a multi-byte sequence cut off by the end of the
-    // text, which JUCE's XML reader would follow past the end of its buffer; an overlong form, which
-    // JUCE reads but writes back broken; a surrogate; a stray continuation byte.
+    // The wrapper around text JUCE cannot read safely: a multi-byte sequence cut off by the end of
+    // the text, which JUCE's XML reader would follow past the end of its buffer; an overlong form,
+    // which JUCE reads but writes back broken; a surrogate; a stray continuation byte.
     for (const char* text : { "<OrukanState preset=\"5\" custom=\"0\"><PARAMETERS\xff",
                               "<OrukanState preset=\"5\" custom=\"0\"><PARA\xc0\xb2 id=\"dust\" value=\"0.5\"/></OrukanState>",
                               "<OrukanState preset=\"5\" custom=\"0\" note=\"\xed\xa0\x80\"/>",
-                              "<OrukanState preset=\"5\" custom=\"0\" note=\"\x80\"/>" })
+                              "<OrukanState preset=\"5\" custom=\"0\" note=\"\x80\"/>",
+                              // A processing instruction followed by text inside an element, on which JUCE's XML
+                              // reader would loop forever.
+                              "<OrukanState preset=\"5\" custom=\"0\"><?x?>e</OrukanState>" })
     {
         const auto length = static_cast<int> (std::strlen (text));
         juce::MemoryOutputStream out;

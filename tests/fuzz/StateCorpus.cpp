@@ -146,6 +146,15 @@ int main (int argc, char** argv)
         write ("broken-utf8", out.getMemoryBlock());
     }
 
+    {
+        const char text[] = "<?xml version=\"1.0\"?><OrukanState preset=\"5\"><?x?>e<PARAMETERS/></OrukanState>";
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (sizeof (text) - 1));
+        out.write (text, sizeof (text));
+        write ("processing-instruction-in-content", out.getMemoryBlock());
+    }
+
     const char plainText[] = "<?xml version=\"1.0\"?><OrukanState preset=\"2\"/>";
     write ("unwrapped-xml", juce::MemoryBlock (plainText, sizeof (plainText) - 1));
 

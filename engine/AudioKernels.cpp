@@ -3,6 +3,7 @@
 #include "engine/InstructionSet.h"
 
 #include <cstddef>
+#include <cstring>
 
 #if ORUKAN_X86
 #include <immintrin.h>
@@ -139,8 +140,21 @@ namespace
         }
     };
 
-    inline __m128 loadPair (const float* p) noexcept { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
-    inline void storePair (float* p, __m128 v) noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
+    // Two floats as the low 64 bits of a vector. Through memcpy: the pair is only float-aligned, and
+    // reading it through a double pointer would be a misaligned, aliasing access (the compiler still
+    // emits a single 64-bit move).
+    inline __m128 loadPair (const float* p) noexcept
+    {
+        double pair;
+        std::memcpy (&pair, p, sizeof (pair));
+        return _mm_castpd_ps (_mm_set_sd (pair));
+    }
+
+    inline void storePair (float* p, __m128 v) noexcept
+    {
+        const double pair = _mm_cvtsd_f64 (_mm_castps_pd (v));
+        std::memcpy (p, &pair, sizeof (pair));
+    }
 
     // groupSize sections at once: at step t, section g of the group processes sample t - g, whose
     // input section g - 1 produced on the step before. Each section still sees its samples in

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
 
 namespace orukan
 {
@@ -28,15 +31,54 @@ namespace
 
     int lastProgramIndex() { return static_cast<int> (factoryPresets.size()) - 1; }
 
-    // Prepares a restored parameter tree so that every parameter ends up with a usable value:
-    // - a parameter the document does not name keeps its current value (the tree gets a node
-    //   holding it, since the parameter tree would otherwise fall back to the default);
-    // - a stored value that reads as NaN or infinity would reach the audio path and silence or
-    //   corrupt it, so it counts as absent and the parameter keeps its current value. A stored
-    //   value is read as a float the way the parameter tree reads it (the text's leading number).
-    // A node without a value still restores its parameter's default.
-    void completeParameterTree (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
+    // JUCE reads a number's decimal exponent into an int without a bound, so reading a text such as
+    // "1e99999999999" overflows inside JUCE. An exponent that long makes the number 0 or infinite
+    // anyway; such a text counts as unreadable. The scan follows the shape JUCE reads: blanks, a
+    // sign, digits and a point, then the exponent.
+    bool hasOversizedExponent (const juce::String& text)
     {
+        auto p = text.getCharPointer().findEndOfWhitespace();
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        while (p.isDigit() || *p == '.')
+            ++p;
+
+        if (*p != 'e' && *p != 'E')
+            return false;
+
+        ++p;
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        while (*p == '0')
+            ++p;
+
+        int digits = 0;
+        for (; p.isDigit(); ++p)
+            ++digits;
+
+        constexpr int longestExponent = 6; // far beyond any float, far below an int's range
+        return digits > longestExponent;
+    }
+
+    // The parameter tree to restore from a document's "PARAMETERS" element, read as JUCE's parameter
+    // tree reads one: a child element names a parameter by its "id", the last child naming a
+    // parameter is the one that counts, its first "value" attribute is the value, and a child without
+    // one restores the parameter's default. What comes back holds one node per parameter and nothing
+    // else, so whatever else the document carried (foreign elements and attributes, repeated nodes,
+    // characters JUCE would write back broken) cannot make the state saved next unreadable. And:
+    // - a parameter the document does not name keeps its current value;
+    // - a value that reads as NaN or infinity, or whose text JUCE cannot read safely, would reach the
+    //   audio path and silence or corrupt it, so it counts as absent and the parameter keeps its
+    //   current value. A value is read as the parameter tree reads it (the text's leading number).
+    juce::ValueTree restoredParameterTree (const juce::XmlElement& element,
+                                           const juce::AudioProcessorValueTreeState& parameters)
+    {
+        juce::ValueTree tree (stateTreeType);
+
         for (const auto* id : ParameterIds::all)
         {
             const auto* current = parameters.getRawParameterValue (id);
@@ -44,21 +86,152 @@ namespace
             if (current == nullptr)
                 continue;
 
-            auto node = tree.getChildWithProperty (parameterIdProperty, juce::String (id));
+            const juce::XmlElement* named = nullptr;
 
-            if (! node.isValid())
+            for (const auto* child : element.getChildIterator())
+                if (child->getStringAttribute (parameterIdProperty) == id)
+                    named = child;
+
+            juce::ValueTree node (parameterNodeType);
+            node.setProperty (parameterIdProperty, juce::String (id), nullptr);
+
+            if (named == nullptr)
             {
-                node = juce::ValueTree (parameterNodeType);
-                node.setProperty (parameterIdProperty, juce::String (id), nullptr);
                 node.setProperty (parameterValueProperty, current->load(), nullptr);
-                tree.appendChild (node, nullptr);
-                continue;
+            }
+            else if (named->hasAttribute (parameterValueProperty))
+            {
+                const auto text = named->getStringAttribute (parameterValueProperty);
+                const auto value = hasOversizedExponent (text) ? std::numeric_limits<float>::quiet_NaN()
+                                                               : text.getFloatValue();
+                node.setProperty (parameterValueProperty, std::isfinite (value) ? value : current->load(), nullptr);
             }
 
-            if (node.hasProperty (parameterValueProperty)
-                && ! std::isfinite (static_cast<float> (node.getProperty (parameterValueProperty))))
-                node.setProperty (parameterValueProperty, current->load(), nullptr);
+            tree.appendChild (node, nullptr);
         }
+
+        return tree;
+    }
+
+    // True when the text, up to its end or its first zero byte, is well-formed UTF-8 in the strict
+    // sense: no stray or missing continuation bytes, no overlong forms, no surrogates, nothing
+    // beyond U+10FFFF.
+    bool isStrictUtf8 (const unsigned char* text, int length) noexcept
+    {
+        for (int i = 0; i < length && text[i] != 0;)
+        {
+            const unsigned char lead = text[i];
+            int extra = 0;
+            unsigned char low = 0x80, high = 0xbf; // the allowed range of the first continuation byte
+
+            if (lead < 0x80)
+                extra = 0;
+            else if (lead >= 0xc2 && lead <= 0xdf)
+                extra = 1;
+            else if (lead >= 0xe0 && lead <= 0xef)
+            {
+                extra = 2;
+                if (lead == 0xe0)
+                    low = 0xa0; // overlong below U+0800
+                if (lead == 0xed)
+                    high = 0x9f; // surrogates
+            }
+            else if (lead >= 0xf0 && lead <= 0xf4)
+            {
+                extra = 3;
+                if (lead == 0xf0)
+                    low = 0x90; // overlong below U+10000
+                if (lead == 0xf4)
+                    high = 0x8f; // beyond U+10FFFF
+            }
+            else
+                return false;
+
+            if (extra > length - i - 1)
+                return false;
+
+            for (int k = 1; k <= extra; ++k)
+            {
+                const unsigned char c = text[i + k];
+                const unsigned char lowest = k == 1 ? low : 0x80;
+                const unsigned char highest = k == 1 ? high : 0xbf;
+
+                if (c < lowest || c > highest)
+                    return false;
+            }
+
+            i += extra + 1;
+        }
+
+        return true;
+    }
+
+    // True when a processing instruction ("<?...?>") appears anywhere but at the very start of the
+    // text, where the XML declaration stands. JUCE's XML reader loops forever on one inside an
+    // element that text follows, such as "<A><?x?>e</A>"; a saved state never holds one there.
+    bool hasInnerProcessingInstruction (std::string_view text) noexcept
+    {
+        const auto start = text.find_first_not_of (" \t\r\n");
+
+        if (start != std::string_view::npos && text.compare (start, 2, "<?") == 0)
+        {
+            const auto end = text.find ("?>", start + 2);
+
+            if (end == std::string_view::npos)
+                return false; // an unterminated declaration: JUCE rejects the text itself
+
+            text.remove_prefix (end + 2);
+        }
+
+        return text.find ("<?") != std::string_view::npos;
+    }
+
+    // JUCE's binary wrapper holds the document's text as UTF-8, which JUCE trusts: its XML reader
+    // skips the bytes that should follow the first byte of a multi-byte sequence without looking at
+    // them, and so runs past the end of a text that is cut off there; and text it reads from an
+    // overlong form it writes back broken, so the state it saves could not be read again. Text
+    // that is not strictly UTF-8, or that would hang the reader, is no readable state. The wrapper
+    // is a magic number, the text's length and the text, which ends at its first zero byte.
+    bool holdsReadableText (const void* data, int sizeInBytes)
+    {
+        constexpr int headerSize = 8;
+
+        if (sizeInBytes <= headerSize)
+            return true; // too short to be read at all
+
+        const auto declared = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+        const int length = std::min (sizeInBytes - headerSize, declared);
+
+        if (length <= 0)
+            return true;
+
+        const auto* text = static_cast<const char*> (data) + headerSize;
+        const std::string_view view (text, static_cast<size_t> (std::find (text, text + length, '\0') - text));
+
+        return isStrictUtf8 (reinterpret_cast<const unsigned char*> (text), length) && ! hasInnerProcessingInstruction (view);
+    }
+
+    // An integer attribute read as JUCE reads it (the leading, optionally negative, decimal number;
+    // anything else counts as 0), except that numbers beyond the int range saturate: JUCE's own
+    // reading wraps them around, so "4294967296" would read as 0 and "-2147483648" overflows.
+    int readIntAttribute (const juce::XmlElement& element, const juce::Identifier& name)
+    {
+        const auto text = element.getStringAttribute (name);
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        const bool negative = *p == '-';
+
+        if (negative)
+            ++p;
+
+        constexpr auto limit = static_cast<int64_t> (std::numeric_limits<int>::max()) + 1;
+        int64_t magnitude = 0;
+
+        for (; p.isDigit(); ++p)
+            magnitude = std::min (magnitude * 10 + static_cast<int64_t> (*p - '0'), limit);
+
+        const auto value = negative ? -magnitude : magnitude;
+        return static_cast<int> (std::clamp (value, static_cast<int64_t> (std::numeric_limits<int>::min()),
+                                             static_cast<int64_t> (std::numeric_limits<int>::max())));
     }
 } // namespace
 
@@ -453,7 +626,7 @@ void OrukanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrukanAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 0 || ! holdsReadableText (data, sizeInBytes))
         return;
 
     const auto document = getXmlFromBinary (data, sizeInBytes);
@@ -462,11 +635,7 @@ void OrukanAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     const auto restoreParameters = [this] (const juce::XmlElement& element)
-    {
-        auto tree = juce::ValueTree::fromXml (element);
-        completeParameterTree (tree, apvts);
-        apvts.replaceState (tree);
-    };
+    { apvts.replaceState (restoredParameterTree (element, apvts)); };
 
     loadingPreset.store (true);
 
@@ -476,8 +645,8 @@ void OrukanAudioProcessor::setStateInformation (const void* data, int sizeInByte
             restoreParameters (*parameters);
 
         // Restored after the parameters, so the saved marks win over anything their writes caused.
-        currentProgram.store (juce::jlimit (0, lastProgramIndex(), document->getIntAttribute (statePresetAttribute, 0)));
-        presetModified.store (document->getIntAttribute (stateCustomAttribute, 0) != 0);
+        currentProgram.store (juce::jlimit (0, lastProgramIndex(), readIntAttribute (*document, statePresetAttribute)));
+        presetModified.store (readIntAttribute (*document, stateCustomAttribute) != 0);
     }
     else if (document->hasTagName (stateTreeType.toString()))
     {

@@ -44,7 +44,9 @@ namespace
 void PropagationEngine::prepare (double newSampleRate, int newMaxBlockSize, int newNumChannels, const ParameterSnapshot& snapshot)
 {
     // The comparison is false for a rate that is not a number, which therefore also becomes 8000.
-    sampleRate = newSampleRate >= minSampleRate ? newSampleRate : minSampleRate;
+    // So does an infinite rate: every design would divide by it (filters of 0/0), and the bass-lag
+    // ring would be sized for the longest lag at that rate.
+    sampleRate = newSampleRate >= minSampleRate && std::isfinite (newSampleRate) ? newSampleRate : minSampleRate;
     numChannels = newNumChannels < 2 ? 1 : 2;
     maxBlockSize = std::max (newMaxBlockSize, minBlockSize);
 
@@ -327,6 +329,13 @@ void PropagationEngine::updateFilters (float distance, float atmosphere, float h
         band.shareDesign();
         designedDustAtmosphere = a;
     }
+}
+
+void PropagationEngine::skipSamplesForTest (int64_t samples) noexcept
+{
+    sampleCounter += samples;
+    samplesSinceFit = static_cast<int> (std::min (static_cast<int64_t> (samplesSinceFit) + samples,
+                                                  static_cast<int64_t> (std::numeric_limits<int>::max())));
 }
 
 void PropagationEngine::setBandGainsForTest (const std::array<float, numBands>& gains, float distance, float atmosphere, float helmet) noexcept

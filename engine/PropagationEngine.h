@@ -163,6 +163,10 @@ public:
         update would with these ramped gains. */
     void setBandGainsForTest (const std::array<float, numBands>& gains, float distance, float atmosphere, float helmet) noexcept;
 
+    /** For tests: moves the sample counters on as if this many samples had been processed, so that
+        what happens after days of audio can be reached without processing them. */
+    void skipSamplesForTest (int64_t samples) noexcept;
+
 private:
     int measureOversamplingLatency();
     void refitAbsorption (float distance, float atmosphere) noexcept;

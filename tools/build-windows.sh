@@ -12,7 +12,7 @@ juce_dir=$(dirname "$(ls /usr/lib/*/cmake/JUCE-*/JUCEConfig.cmake | head -n 1)")
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$here/plugin/mingw-w64-x86_64.cmake" \
     -DJUCE_DIR="$juce_dir" -DORUKAN_BUILD_BENCHMARKS=OFF
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${ORUKAN_BUILD_JOBS:-$(nproc)}"
 
 echo
 echo "Built: $build_dir/plugin/Orukan_artefacts/Release/VST3/Orukan.vst3"

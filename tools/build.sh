@@ -9,7 +9,7 @@ build_dir="${ORUKAN_BUILD_DIR:-$here/build}"
 "$here/tools/setup-dependencies.sh"
 
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${ORUKAN_BUILD_JOBS:-$(nproc)}"
 
 echo
 echo "Built: $build_dir/plugin/Orukan_artefacts/Release/VST3/Orukan.vst3"

@@ -17,6 +17,9 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     # the Windows x64 cross build, its static image libraries (built from Debian's sources) and Wine
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine wine64
+    # the sanitizer builds and the saved-state fuzzer: clang with its libFuzzer and sanitizer
+    # runtimes, and the symbolizer for readable reports
+    clang libclang-rt-14-dev llvm
     # editor tests under a virtual display
     xvfb xauth libxtst-dev fontconfig-config fonts-dejavu-core
     # the artwork generator (tools/artwork), for regenerating the committed images

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace orukan
@@ -196,6 +197,11 @@ TEST (ProcessorState, ProgramAndMarkAttributes)
         { R"(preset="2" custom="-1")", 2, true },
         { R"(preset="abc" custom="yes")", 0, false },
         { R"()", 0, false },
+        // Numbers beyond the int range saturate instead of wrapping around to 0 or overflowing.
+        { R"(preset="4294967296" custom="4294967296")", 7, true },
+        { R"(preset="-2147483648" custom="-2147483648")", 0, true },
+        { R"(preset="99999999999999999999" custom="-99999999999999999999")", 7, true },
+        { R"(preset=" 6xyz" custom="0.9")", 6, false },
     };
 
     for (const auto& c : cases)
@@ -276,7 +282,9 @@ TEST (ProcessorState, ValuesAreClampedIntoTheirRanges)
 
 TEST (ProcessorState, NonFiniteValuesKeepTheCurrentValue)
 {
-    for (const char* text : { "nan", "NaN", "inf", "-inf", "Infinity", "1e999", "-1e999" })
+    // Exponents too long for JUCE's number reading count as unreadable as well.
+    for (const char* text : { "nan", "NaN", "inf", "-inf", "Infinity", "1e999", "-1e999", "1e47777777777777777777700",
+                              "2E-0000009999999999" })
     {
         SCOPED_TRACE (text);
         OrukanAudioProcessor processor;
@@ -297,6 +305,79 @@ TEST (ProcessorState, NonFiniteValuesKeepTheCurrentValue)
         EXPECT_NEAR (processor.getParameterValue (ParameterIds::helmet), 0.5f, 1.0e-6f);
         EXPECT_TRUE (std::isfinite (processor.apvts.getParameter (ParameterIds::distance)->getValue()));
     }
+}
+
+// A document may name a parameter several times; the parameter tree takes the last node, so a
+// non-finite value there must not slip past the check of the first. An element may also repeat an
+// attribute: the first is read, and the saved state must hold the same.
+TEST (ProcessorState, RepeatedNodesAndAttributes)
+{
+    OrukanAudioProcessor processor;
+    setPlain (processor, ParameterIds::distance, 60.0f);
+
+    restore (processor, wrapState (R"(<OrukanState preset="0" custom="1"><PARAMETERS>
+                                        <PARAM id="distance" value="10"/>
+                                        <PARAM id="dust" value="0.5"/>
+                                        <PARAM id="distance" value="nan"/>
+                                        <PARAM id="dust" value="0.7"/>
+                                        <PARAM id="distance" value="inf"/>
+                                        <PARAM id="helmet" value="0.25" value="0.75"/>
+                                        <PARAM id="atmosphere" id="dryWet" value="0.1"/>
+                                      </PARAMETERS></OrukanState>)"));
+
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::distance), 60.0f, 1.0e-3f);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::dust), 0.7f, 1.0e-6f);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::helmet), 0.25f, 1.0e-6f);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::atmosphere), 0.1f, 1.0e-6f);
+    EXPECT_EQ (processor.getParameterValue (ParameterIds::dryWet), 1.0f);
+    for (const auto* parameter : processor.getParameters())
+        EXPECT_TRUE (std::isfinite (parameter->getValue()));
+
+    OrukanAudioProcessor again;
+    restore (again, saveState (processor));
+    EXPECT_EQ (plainValues (again), plainValues (processor));
+}
+
+// What the document carries besides the parameters' ids and values is not kept: a saved state
+// holds one node per parameter, so nothing foreign (characters JUCE would write back broken,
+// elements of other programs) can make it unreadable to the next instance.
+TEST (ProcessorState, OnlyTheParametersAreKept)
+{
+    OrukanAudioProcessor processor;
+    restore (processor, wrapState (R"(<OrukanState preset="3" custom="1"><PARAMETERS colour="&#x7FFFFFFF;">
+                                        <PARAM id="distance" value="42" note="&#xD800;&#0;"/>
+                                        <FOREIGN><PARAM id="dust" value="0.9"/></FOREIGN>
+                                        <PARAM id="helmet" value="0.5">text<CHILD/></PARAM>
+                                      </PARAMETERS></OrukanState>)"));
+
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::distance), 42.0f, 1.0e-4f);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::helmet), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::dust), 0.08f, 1.0e-6f); // only direct children count
+
+    const auto saved = saveState (processor);
+    const auto document = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (document, nullptr);
+    const auto* parameters = document->getChildByName ("PARAMETERS");
+    ASSERT_NE (parameters, nullptr);
+    EXPECT_EQ (parameters->getNumChildElements(), 8);
+    EXPECT_EQ (parameters->getNumAttributes(), 0);
+    for (const auto* param : parameters->getChildIterator())
+        EXPECT_EQ (param->getNumAttributes(), 2);
+
+    OrukanAudioProcessor again;
+    restore (again, saved);
+    EXPECT_EQ (plainValues (again), plainValues (processor));
+    EXPECT_EQ (again.getCurrentProgram(), 3);
+}
+
+// Text in any script, written in well-formed UTF-8, is read and written back unharmed.
+TEST (ProcessorState, WellFormedUnicodeIsRead)
+{
+    OrukanAudioProcessor processor;
+    restore (processor, wrapState (juce::String::fromUTF8 ("<OrukanState preset=\"4\" custom=\"1\" note=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa7\">"
+                                                            "<PARAMETERS><PARAM id=\"dust\" value=\"0.5\"/></PARAMETERS></OrukanState>")));
+    EXPECT_EQ (processor.getCurrentProgram(), 4);
+    EXPECT_NEAR (processor.getParameterValue (ParameterIds::dust), 0.5f, 1.0e-6f);
 }
 
 TEST (ProcessorState, NonNumericValuesReadAsJuceReadsThem)
@@ -339,6 +420,25 @@ TEST (ProcessorState, RejectedDataChangesNothing)
     for (size_t b = 8; b < garbage.getSize(); ++b)
         garbage[b] = '<';
     rejected.push_back (garbage);
+
+    // The wrapper around text JUCE cannot read safely: a multi-byte sequence cut off by the end of
+    // the text, which JUCE's XML reader would follow past the end of its buffer; an overlong form,
+    // which JUCE reads but writes back broken; a surrogate; a stray continuation byte.
+    for (const char* text : { "<OrukanState preset=\"5\" custom=\"0\"><PARAMETERS\xff",
+                              "<OrukanState preset=\"5\" custom=\"0\"><PARA\xc0\xb2 id=\"dust\" value=\"0.5\"/></OrukanState>",
+                              "<OrukanState preset=\"5\" custom=\"0\" note=\"\xed\xa0\x80\"/>",
+                              "<OrukanState preset=\"5\" custom=\"0\" note=\"\x80\"/>",
+                              // A processing instruction followed by text inside an element, on which JUCE's XML
+                              // reader would loop forever.
+                              "<OrukanState preset=\"5\" custom=\"0\"><?x?>e</OrukanState>" })
+    {
+        const auto length = static_cast<int> (std::strlen (text));
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356); // the wrapper's magic number
+        out.writeInt (length);
+        out.write (text, static_cast<size_t> (length) + 1);
+        rejected.push_back (out.getMemoryBlock());
+    }
 
     for (size_t i = 0; i < rejected.size(); ++i)
     {

@@ -46,6 +46,14 @@ TEST (PropagationEngine, PrepareRaisesRateAndBlockAndMeasuresTheLatencyOfBothDel
         { 96000.0, 96000.0, 10000, 10000, 6, 2 },
         { 0.0, 8000.0, 64, 8192, 0, 1 },
         { std::numeric_limits<double>::quiet_NaN(), 8000.0, 1, 8192, 2, 2 },
+        // Below 8 kHz, and rates that are no rate at all, run at 8 kHz; an infinite one too.
+        { 4000.0, 8000.0, 7, 8192, 2, 2 },
+        { -48000.0, 8000.0, 64, 8192, 2, 2 },
+        { std::numeric_limits<double>::infinity(), 8000.0, 64, 8192, 2, 2 },
+        { -std::numeric_limits<double>::infinity(), 8000.0, 64, 8192, 2, 2 },
+        // Above 384 kHz the rate is taken as it is.
+        { 384000.0, 384000.0, 20000, 20000, 2, 2 },
+        { 768000.0, 768000.0, 4096, 8192, 2, 2 },
     };
 
     for (const auto& c : cases)

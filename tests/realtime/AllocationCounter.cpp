@@ -17,7 +17,17 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
-#if defined(__GLIBC__)
+// The sanitizers bring allocators of their own, which must see every malloc; under them only the
+// operator new forms below are counted (they allocate through the sanitizer's malloc).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    #define ORUKAN_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+        #define ORUKAN_SANITIZED_ALLOCATOR 1
+    #endif
+#endif
+
+#if defined(__GLIBC__) && ! defined(ORUKAN_SANITIZED_ALLOCATOR)
 // glibc keeps its allocator reachable under these names, so the program can interpose malloc and
 // still reach the real one. Every operator new below goes through malloc and is counted here once.
 extern "C"

@@ -27,7 +27,9 @@ TEST (AllocationCounter, SeesOperatorNewMallocAndJuceBuffersOnlyInsideItsScope)
         // Use everything, so the compiler keeps every allocation.
         volatile float sink = static_cast<float> (*p) + v[3] + buffer.getSample (1, 3);
         (void) sink;
-        EXPECT_GE (count, 3);
+        // JUCE's buffer allocates with malloc, which is counted only where malloc is interposed
+        // (not under the sanitizers, whose allocator must see it).
+        EXPECT_GE (count, test::mallocIsCounted() ? 3 : 2);
     }
 
     if (test::mallocIsCounted())

@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -19,6 +20,17 @@ juce::MemoryBlock wrap (const juce::String& xmlText)
     if (const auto xml = juce::parseXML (xmlText))
         juce::AudioProcessor::copyXmlToBinary (*xml, block);
     return block;
+}
+
+// Bytes in JUCE's binary wrapper as they stand, for text that juce::XmlElement would not write.
+juce::MemoryBlock wrapRaw (const char* text)
+{
+    const auto length = std::strlen (text);
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356); // the wrapper's magic number
+    out.writeInt (static_cast<int> (length));
+    out.write (text, length + 1);
+    return out.getMemoryBlock();
 }
 
 juce::String params (const juce::String& body)
@@ -136,24 +148,11 @@ int main (int argc, char** argv)
         write ("length-too-long", lying);
     }
 
-    {
-        // Text that is not UTF-8 inside a well-formed wrapper.
-        const char text[] = "<OrukanState preset=\"5\" custom=\"0\"><PARAMETERS\xff";
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt (static_cast<int> (sizeof (text) - 1));
-        out.write (text, sizeof (text));
-        write ("broken-utf8", out.getMemoryBlock());
-    }
-
-    {
-        const char text[] = "<?xml version=\"1.0\"?><OrukanState preset=\"5\"><?x?>e<PARAMETERS/></OrukanState>";
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt (static_cast<int> (sizeof (text) - 1));
-        out.write (text, sizeof (text));
-        write ("processing-instruction-in-content", out.getMemoryBlock());
-    }
+    // Text JUCE cannot read safely, inside a well-formed wrapper: bytes that are not UTF-8, and a
+    // processing instruction inside an element.
+    write ("broken-utf8", wrapRaw ("<OrukanState preset=\"5\" custom=\"0\"><PARAMETERS\xff"));
+    write ("processing-instruction-in-content",
+           wrapRaw ("<?xml version=\"1.0\"?><OrukanState preset=\"5\"><?x?>e<PARAMETERS/></OrukanState>"));
 
     const char plainText[] = "<?xml version=\"1.0\"?><OrukanState preset=\"2\"/>";
     write ("unwrapped-xml", juce::MemoryBlock (plainText, sizeof (plainText) - 1));

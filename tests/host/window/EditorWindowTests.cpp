@@ -15,6 +15,18 @@ namespace orukan::test
 {
 namespace
 {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool runsUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+  #if __has_feature(address_sanitizer)
+    constexpr bool runsUnderAddressSanitizer = true;
+  #else
+    constexpr bool runsUnderAddressSanitizer = false;
+  #endif
+#else
+    constexpr bool runsUnderAddressSanitizer = false;
+#endif
+
 
     // Panel areas at the default size of 1280 x 720, where one design unit is one pixel.
     const juce::Rectangle<int> readoutAreas[] = {{267, 398, 92, 30}, {581, 398, 92, 30}, {881, 398, 92, 30}, {119, 526, 77, 28}, {410, 526, 77, 28}, {691, 526, 77, 28}};
@@ -316,9 +328,14 @@ namespace
         EXPECT_EQ (windowsAfterClosing.back(), windowsAfterClosing.front());
 
         // One open editor holds several megabytes of decoded and scaled artwork, so a leaked editor
-        // per round would add well over this over the fifteen measured rounds.
+        // per round would add well over this over the fifteen measured rounds. Under
+        // AddressSanitizer the resident size says nothing (freed memory waits in its quarantine,
+        // hundreds of megabytes); its leak checker judges the rounds there instead.
         const auto growth = resident.back() - resident[static_cast<size_t> (warmUpRounds - 1)];
-        EXPECT_LT (growth, int64_t{8} * 1024 * 1024) << "resident memory grew by " << growth << " bytes";
+        if (! runsUnderAddressSanitizer)
+        {
+            EXPECT_LT (growth, int64_t{8} * 1024 * 1024) << "resident memory grew by " << growth << " bytes";
+        }
         EXPECT_EQ (instance->getName(), "Orukan");
     }
 

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <memory>
 
 // JUCE's own step of its message loop; the shared code is built without modal loops, so the
@@ -153,7 +154,59 @@ void editorOneSecondOfTicks (benchmark::State& state)
     editor.reset();
 }
 
+// One tick of the editor's timer while audio plays at the given rate: everything the processor
+// put into the analysis stream since the last tick (a thirtieth of a second of it) is pulled and
+// handed to the spectrum display, which analyses it once; then the selector and the readouts are
+// checked. The audio processing is left out of the figures; no window, so nothing is painted.
+void editorTick (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    const auto sampleRate = static_cast<double> (state.range (0));
+    constexpr int blockSize = 512;
+    const int samplesPerTick = juce::roundToInt (sampleRate / 30.0);
+
+    orukan::OrukanAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    orukan::test::PinkNoiseSource noise (7, 0.03);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto* ticks = dynamic_cast<juce::Timer*> (editor.get());
+    ticks->stopTimer();
+
+    const auto playOneTick = [&]
+    {
+        for (int done = 0; done < samplesPerTick; done += blockSize)
+        {
+            const int n = std::min (blockSize, samplesPerTick - done);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+            for (int i = 0; i < n; ++i)
+                block.setSample (0, i, noise.next());
+            block.copyFrom (1, 0, block, 0, 0, n);
+            processor.processBlock (block, midi);
+        }
+    };
+
+    playOneTick();
+    ticks->timerCallback();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        playOneTick();
+        state.ResumeTiming();
+
+        ticks->timerCallback();
+    }
+
+    state.counters["samplesPerTick"] = samplesPerTick;
+    editor.reset();
+}
+
 } // namespace
 
+BENCHMARK (editorTick)->Arg (48000)->Arg (384000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (editorFullPaint)->Arg (960)->Arg (1280)->Arg (1920)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorOneSecondOfTicks)->Arg (1280)->Arg (1920)->Unit (benchmark::kMillisecond)->Iterations (10);

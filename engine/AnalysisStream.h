@@ -2,9 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace orukan
 {
@@ -19,8 +19,14 @@ namespace orukan
 class AnalysisStream
 {
 public:
-    /** Slots of the ring; at most capacity - 1 samples wait at once. */
-    static constexpr int capacity = 8192;
+    /** Slots of the ring; at most capacity - 1 samples wait at once.
+
+        The reader empties the stream on every tick of a 30 Hz timer, which at 384 kHz means
+        12 800 samples a tick. The ring holds more than two such ticks, so a late tick loses
+        nothing, and up to 65 kHz it holds half a second, so even a message thread that stalls
+        that long finds one unbroken stretch of audio waiting; a longer stall drops the newest
+        samples until the reader catches up. */
+    static constexpr int capacity = 32768;
 
     /** Writer only. Appends what fits and drops the rest. */
     void push (const float* samples, int count) noexcept;
@@ -34,7 +40,8 @@ public:
 
 private:
     juce::AbstractFifo fifo{capacity};
-    std::array<float, capacity> buffer{};
+    // On the heap: the processor, and with it the stream, may live on a small thread stack.
+    std::vector<float> buffer = std::vector<float> (static_cast<size_t> (capacity));
 
     // Emptying without touching the reader's position: the writer counts every sample it
     // publishes; clear records that count, and the reader first skips everything published up

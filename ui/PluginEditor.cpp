@@ -17,7 +17,8 @@ OrukanAudioProcessorEditor::OrukanAudioProcessorEditor (OrukanAudioProcessor& pr
     : juce::AudioProcessorEditor (processorToEdit),
       processorRef (processorToEdit),
       editorLookAndFeel (assets),
-      spectrumDisplay (processorToEdit)
+      spectrumDisplay (processorToEdit),
+      analysisSamples (static_cast<size_t> (OrukanAudioProcessor::analysisCapacity))
 {
     // Every child and grandchild (the knobs' sliders, the selector's label and its pop-up menu)
     // draws through the editor's look and feel; none gets one of its own.
@@ -118,11 +119,13 @@ void OrukanAudioProcessorEditor::resized()
 
 void OrukanAudioProcessorEditor::timerCallback()
 {
-    std::array<float, 1024> samples;
-    const int pulled = processorRef.pullAnalysisSamples (samples.data(), (int) samples.size());
+    // Everything that waits, in one push: the display then always analyses the newest samples
+    // as one unbroken stretch, once per tick, at any sample rate. Taking less than a tick's worth
+    // would let the stream fill up, after which it drops the newest part of every block.
+    const int pulled = processorRef.pullAnalysisSamples (analysisSamples.data(), (int) analysisSamples.size());
     if (pulled > 0)
     {
-        spectrumDisplay.pushSamples (samples.data(), pulled);
+        spectrumDisplay.pushSamples (analysisSamples.data(), pulled);
         spectrumDisplay.repaint();
     }
 

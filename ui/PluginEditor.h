@@ -136,6 +136,9 @@ private:
     std::array<juce::String, 6> lastValueText;
     bool lastBypassState = false;
 
+    // Room for everything the analysis stream can hold, so one pull per tick takes all that waits.
+    std::vector<float> analysisSamples;
+
     bool layerCachingEnabled = true;
     CachedLayer panelLayer;
     CachedLayer letteringLayer;

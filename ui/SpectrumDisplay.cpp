@@ -81,6 +81,17 @@ void SpectrumDisplay::pushSamples (const float* samples, int count) noexcept
 {
     if (samples != nullptr)
     {
+        // Only the newest fftSize samples stay in the ring: skip the rest, moving the write
+        // position as if they had been written, so a long push costs no more than a full ring.
+        if (count > fftSize)
+        {
+            const int skipped = count - fftSize;
+            writeIndex = (writeIndex + skipped) & (fftSize - 1);
+            ringFull = true;
+            samples += skipped;
+            count = fftSize;
+        }
+
         for (int i = 0; i < count; ++i)
         {
             // One infinite sample would leave the smoothed levels at infinity for good.
@@ -133,6 +144,14 @@ void SpectrumDisplay::computeSpectra() noexcept
         std::copy (spectrumDb.begin(), spectrumDb.end(), dbSmoothed.begin());
         smoothedValid = true;
     }
+}
+
+std::vector<float> SpectrumDisplay::getRecentSamples() const
+{
+    std::vector<float> samples (static_cast<size_t> (fftSize));
+    for (int i = 0; i < fftSize; ++i)
+        samples[static_cast<size_t> (i)] = ring[static_cast<size_t> ((writeIndex + i) & (fftSize - 1))];
+    return samples;
 }
 
 SpectrumDisplay::Plot SpectrumDisplay::getPlot() const noexcept

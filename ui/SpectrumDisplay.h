@@ -43,6 +43,9 @@ public:
     // The smoothed levels in dB that are drawn, bins 0 to 1023 (-100 dB until the first analysis).
     const std::vector<float>& getSmoothedLevels() const noexcept { return dbSmoothed; }
 
+    // The samples the next analysis windows, oldest first (silence where none has arrived yet).
+    std::vector<float> getRecentSamples() const;
+
 private:
     // The plot area in pixels for the current width; the height does not enter the scale.
     struct Plot

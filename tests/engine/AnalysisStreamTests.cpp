@@ -23,13 +23,17 @@ namespace
 
     TEST (AnalysisStream, PushesDropWhatDoesNotFitAndPullsTakeAtMostTheirCount)
     {
-        AnalysisStream stream;
-        const auto samples = sequence (7500);
+        // With all but 691 slots taken, a push of 1000 stores 691 and drops the newest 309.
+        constexpr int room = AnalysisStream::capacity - 1;
+        constexpr int waiting = room - 691;
 
-        stream.push (samples.data(), 7500);
+        AnalysisStream stream;
+        const auto samples = sequence (room);
+
+        stream.push (samples.data(), waiting);
         stream.push (samples.data(), 1000);
 
-        std::vector<float> out (9000);
+        std::vector<float> out (static_cast<size_t> (room + 1000));
         EXPECT_EQ (stream.pull (out.data(), 0), 0);
         EXPECT_EQ (stream.pull (out.data(), -4), 0);
 
@@ -39,11 +43,14 @@ namespace
             EXPECT_LE (n, 1024);
             total += n;
         }
-        EXPECT_EQ (total, 7500 + 691);
-        EXPECT_EQ (out[7499], 7499.0f);
-        EXPECT_EQ (out[7500], 0.0f);
-        EXPECT_EQ (out[8190], 690.0f);
+        EXPECT_EQ (total, room);
+        EXPECT_EQ (out[waiting - 1], static_cast<float> (waiting - 1));
+        EXPECT_EQ (out[waiting], 0.0f);
+        EXPECT_EQ (out[room - 1], 690.0f);
 
+        // Once read, the room is there again; a pull takes what waits, never more.
+        stream.push (samples.data(), room);
+        EXPECT_EQ (stream.pull (out.data(), room + 1000), room);
         stream.push (samples.data(), 300);
         EXPECT_EQ (stream.pull (out.data(), 1024), 300);
     }

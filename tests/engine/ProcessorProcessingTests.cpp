@@ -249,7 +249,7 @@ TEST (ProcessorBlocks, LongHostBlocksAreProcessedInChunks)
     int pulled = 0;
     while (const int n = whole.pullAnalysisSamples (analysed.data() + pulled, 1024))
         pulled += n;
-    ASSERT_EQ (pulled, OrukanAudioProcessor::analysisCapacity - 1);
+    ASSERT_EQ (pulled, std::min (20000, OrukanAudioProcessor::analysisCapacity - 1));
     for (int i = 0; i < pulled; ++i)
         ASSERT_EQ (analysed[static_cast<size_t> (i)], (wholeBuffer.getSample (0, i) + wholeBuffer.getSample (1, i)) * 0.5f) << i;
 }

@@ -171,6 +171,42 @@ namespace
         }
     }
 
+    // Whatever the sizes of the pushes, the ring holds the newest 2048 samples in time order, with
+    // silence where none has arrived; a push longer than the ring keeps only its own newest samples
+    // and leaves the write position where sample-by-sample writing would have.
+    TEST_F (SpectrumDisplayTest, RingHoldsTheNewestSamplesWhateverThePushSizes)
+    {
+        const std::vector<std::vector<int>> patterns = {
+            {100},
+            {2048},
+            {2049, 1},
+            {3000, 700},
+            {511, 5000, 1, 2047},
+            {1, 1, 1, 4096, 3},
+            {20000, 2048, 2049},
+        };
+
+        for (const auto& calls : patterns)
+        {
+            SCOPED_TRACE (::testing::PrintToString (calls));
+            SpectrumDisplay fresh (processor);
+            const auto total = std::accumulate (calls.begin(), calls.end(), 0);
+            const auto signal = changingSignal (total);
+
+            size_t from = 0;
+            for (const int n : calls)
+            {
+                fresh.pushSamples (signal.data() + from, n);
+                from += static_cast<size_t> (n);
+            }
+
+            std::vector<float> expected (static_cast<size_t> (fftSize), 0.0f);
+            const auto available = std::min (total, fftSize);
+            std::copy (signal.end() - available, signal.end(), expected.end() - available);
+            EXPECT_EQ (fresh.getRecentSamples(), expected);
+        }
+    }
+
     TEST_F (SpectrumDisplayTest, FullScaleBinCentredSineShowsAboutMinus12DbAndSilenceTheFloor)
     {
         push (binCentredSine (1.0, 100, fftSize));

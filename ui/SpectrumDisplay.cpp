@@ -43,6 +43,13 @@ namespace
         return std::clamp (std::log (std::max (hz, lowestHz) / lowestHz) / logDecades, 0.0, 1.0);
     }
 
+    // Where a frequency lies between a plot's left and right ends, in pixels: the grid lines and the
+    // frequency labels stand where the curve draws their frequencies.
+    float axisX (float left, float right, double hz)
+    {
+        return static_cast<float> (left + (right - left) * axisPosition (hz));
+    }
+
     struct Label
     {
         const char* text;
@@ -51,18 +58,31 @@ namespace
         juce::Justification justification;
     };
 
-
-    // The level labels beside their lines; the frequency labels at fixed places spread evenly under
-    // the plot, a scale to read by eye rather than marks on the logarithmic axis.
+    // The level labels, right-aligned beside their lines.
     const Label labels[] = {
         {"0dB", levelLabelColour, 8.0f, 6.0f, 34.0f, 12.0f, juce::Justification::centredRight},
         {"-20dB", levelLabelColour, 8.0f, 31.0f, 34.0f, 12.0f, juce::Justification::centredRight},
         {"-40dB", levelLabelColour, 8.0f, 56.0f, 34.0f, 12.0f, juce::Justification::centredRight},
-        {"20Hz", frequencyLabelColour, 41.0f, 73.0f, 56.0f, 14.0f, juce::Justification::centred},
-        {"100Hz", frequencyLabelColour, 132.0f, 73.0f, 56.0f, 14.0f, juce::Justification::centred},
-        {"1kHz", frequencyLabelColour, 227.0f, 73.0f, 56.0f, 14.0f, juce::Justification::centred},
-        {"10kHz", frequencyLabelColour, 308.0f, 73.0f, 56.0f, 14.0f, juce::Justification::centred},
-        {"20kHz", frequencyLabelColour, 401.0f, 73.0f, 56.0f, 14.0f, juce::Justification::centred},
+    };
+
+    // The height of the labels' lettering, and the row of the frequency labels under the plot.
+    constexpr float labelFontHeight = 12.0f;
+    constexpr float frequencyLabelTop = 73.0f;
+    constexpr float frequencyLabelHeight = 14.0f;
+
+    struct FrequencyMark
+    {
+        const char* text;
+        double hz;
+    };
+
+    // The frequencies named under the plot: the ends of the axis and the round decades between.
+    constexpr FrequencyMark frequencyMarks[SpectrumDisplay::numFrequencyLabels] = {
+        {"20Hz", lowestHz},
+        {"100Hz", 100.0},
+        {"1kHz", 1000.0},
+        {"10kHz", 10000.0},
+        {"20kHz", lowestHz * decades},
     };
 } // namespace
 
@@ -251,12 +271,11 @@ void SpectrumDisplay::paintBackground (juce::Graphics& g) const
     // The grid is not clipped to the screen: the 0 dB line lies on the frame.
     g.setColour (juce::Colour (gridColour));
     const auto gridThickness = std::max (c, 1.0f);
-    const auto plotWidthPx = plot.right - plot.left;
 
     for (int t = 0; t <= 11; ++t)
     {
         const auto hz = lowestHz * std::pow (decades, t / 11.0);
-        const auto x = static_cast<float> (plot.left + plotWidthPx * axisPosition (hz));
+        const auto x = axisX (plot.left, plot.right, hz);
         g.drawLine (x, plot.top, x, plot.bottom, gridThickness);
     }
 
@@ -267,7 +286,7 @@ void SpectrumDisplay::paintBackground (juce::Graphics& g) const
     }
 
     if (assets != nullptr)
-        g.setFont (assets->mediumFont (12.0f * c));
+        g.setFont (assets->mediumFont (labelFontHeight * c));
 
     for (const auto& label : labels)
     {
@@ -275,6 +294,35 @@ void SpectrumDisplay::paintBackground (juce::Graphics& g) const
         g.drawText (label.text, juce::Rectangle<float> (label.x * c, label.y * c, label.width * c, label.height * c),
                     label.justification, false);
     }
+
+    g.setColour (juce::Colour (frequencyLabelColour));
+
+    for (const auto& label : getFrequencyLabels (g.getCurrentFont()))
+        g.drawText (label.text, label.box, juce::Justification::centred, false);
+}
+
+std::array<SpectrumDisplay::FrequencyLabel, SpectrumDisplay::numFrequencyLabels> SpectrumDisplay::getFrequencyLabels (const juce::Font& font) const
+{
+    const auto plot = getPlot();
+    std::array<FrequencyLabel, numFrequencyLabels> result{};
+
+    for (size_t i = 0; i < result.size(); ++i)
+    {
+        const auto& mark = frequencyMarks[i];
+
+        // Exactly as wide as the text: drawText leaves out the glyphs that do not fit its box.
+        const auto width = stringBounds (font, mark.text).getWidth();
+
+        // Centred on the ends of the axis, "20Hz" and "20kHz" would reach past the ends of the curve
+        // and "20kHz" would run over the frame's screw; held within the plot they start and end
+        // where their frequencies are drawn.
+        const auto centred = axisX (plot.left, plot.right, mark.hz) - width / 2.0f;
+        const auto x = std::clamp (centred, plot.left, std::max (plot.left, plot.right - width));
+
+        result[i] = {mark.text, mark.hz, {x, frequencyLabelTop * plot.scale, width, frequencyLabelHeight * plot.scale}};
+    }
+
+    return result;
 }
 
 void SpectrumDisplay::paintCurve (juce::Graphics& g) const

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <vector>
 
 namespace orukan
@@ -39,6 +40,23 @@ public:
     // The level curve that paint draws at the current width: one point per pixel of plot width,
     // each reading the single bin nearest to its frequency.
     juce::Path createCurvePath() const;
+
+    // A frequency label under the plot: its text, the frequency it marks and the box it is drawn
+    // in, in pixels, exactly as wide as the text.
+    struct FrequencyLabel
+    {
+        const char* text;
+        double hz;
+        juce::Rectangle<float> box;
+    };
+
+    static constexpr int numFrequencyLabels = 5;
+
+    // The frequency labels at the current width, laid out for the font they are drawn in (with the
+    // artwork, the medium face at 12 design units): each centred where the curve draws its
+    // frequency, except that none reaches past the ends of the plot, so 20 Hz starts at its left end
+    // and 20 kHz ends at its right end.
+    std::array<FrequencyLabel, numFrequencyLabels> getFrequencyLabels (const juce::Font& font) const;
 
     // The smoothed levels in dB that are drawn, bins 0 to 1023 (-100 dB until the first analysis).
     const std::vector<float>& getSmoothedLevels() const noexcept { return dbSmoothed; }

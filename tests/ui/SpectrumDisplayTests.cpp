@@ -392,8 +392,9 @@ namespace
     }
 
     // With the artwork the frame surrounds the screen and the labels sit in their places: the level
-    // labels right-aligned beside their lines, the frequency labels centred at their fixed places
-    // spread under the plot.
+    // labels right-aligned beside their lines, the frequency labels centred under their frequencies
+    // on the axis (94 + 822 * log1000 (f / 20)), except 20 Hz and 20 kHz, which start and end with
+    // the plot at 94 and 916.
     TEST_F (SpectrumDisplayTest, FrameAndLabelsWithArtwork)
     {
         EditorAssets assets;
@@ -418,18 +419,19 @@ namespace
             Anchor anchor;
             double x; // where the anchored edge or centre lies
         };
-        // Narrower than the label boxes, so a neighbouring label does not reach in.
+        // Wide enough for the label, short of its neighbours, which at 10 and 20 kHz are about 11
+        // pixels apart.
         const auto centredOn = [] (double x)
-        { return juce::Rectangle<int> (juce::roundToInt (x) - 32, 146, 64, 28); };
+        { return juce::Rectangle<int> (juce::roundToInt (x) - 28, 146, 56, 28); };
         const LabelPlace places[] = {
             {"0dB", {16, 12, 68, 24}, 0xffbdb6ac, Anchor::right, 84.0},
             {"-20dB", {16, 62, 68, 24}, 0xffbdb6ac, Anchor::right, 84.0},
             {"-40dB", {16, 112, 68, 24}, 0xffbdb6ac, Anchor::right, 84.0},
-            {"20Hz", centredOn (138.0), 0xffc9c6bf, Anchor::centre, 138.0},
-            {"100Hz", centredOn (320.0), 0xffc9c6bf, Anchor::centre, 320.0},
-            {"1kHz", centredOn (510.0), 0xffc9c6bf, Anchor::centre, 510.0},
-            {"10kHz", centredOn (672.0), 0xffc9c6bf, Anchor::centre, 672.0},
-            {"20kHz", centredOn (858.0), 0xffc9c6bf, Anchor::centre, 858.0},
+            {"20Hz", {86, 146, 56, 28}, 0xffc9c6bf, Anchor::left, 94.0},
+            {"100Hz", centredOn (285.5), 0xffc9c6bf, Anchor::centre, 285.5},
+            {"1kHz", centredOn (559.5), 0xffc9c6bf, Anchor::centre, 559.5},
+            {"10kHz", centredOn (833.5), 0xffc9c6bf, Anchor::centre, 833.5},
+            {"20kHz", {863, 146, 61, 28}, 0xffc9c6bf, Anchor::right, 916.0},
         };
 
         for (const auto& place : places)

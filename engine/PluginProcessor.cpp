@@ -113,6 +113,32 @@ namespace
         return tree;
     }
 
+    // JUCE's parameter tree writes a restored value into a parameter only when its plain value
+    // differs from the current one. A host may have set a parameter to any normalised value, and
+    // several of them read as the same plain value: a bypass at 0.145 reads as off, and a distance
+    // a hair beside the saved one can read back as the saved distance. Such a parameter would keep
+    // its stray normalised value, and so would the host. Each parameter is given the normalised value
+    // of its plain value in the restored tree (its default when the node holds none), as a fresh
+    // instance is when it loads the same state, and the host is told.
+    void setNormalisedValuesFrom (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+    {
+        for (const auto& node : tree)
+        {
+            auto* parameter = parameters.getParameter (node.getProperty (parameterIdProperty).toString());
+
+            if (parameter == nullptr)
+                continue;
+
+            const auto plain = node.hasProperty (parameterValueProperty)
+                                   ? static_cast<float> (node.getProperty (parameterValueProperty))
+                                   : parameter->convertFrom0to1 (parameter->getDefaultValue());
+            const auto target = parameter->convertTo0to1 (plain);
+
+            if (parameter->getValue() != target)
+                parameter->setValueNotifyingHost (target);
+        }
+    }
+
     // True when the text, up to its end or its first zero byte, is well-formed UTF-8 in the strict
     // sense: no stray or missing continuation bytes, no overlong forms, no surrogates, nothing
     // beyond U+10FFFF.
@@ -635,7 +661,13 @@ void OrukanAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     const auto restoreParameters = [this] (const juce::XmlElement& element)
-    { apvts.replaceState (restoredParameterTree (element, apvts)); };
+    {
+        // The parameter tree may write the plain values read back from its parameters into the tree
+        // it is given; the normalised values follow the values the document holds, so it gets a copy.
+        const auto tree = restoredParameterTree (element, apvts);
+        apvts.replaceState (tree.createCopy());
+        setNormalisedValuesFrom (tree, apvts);
+    };
 
     loadingPreset.store (true);
 

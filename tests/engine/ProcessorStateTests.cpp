@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iomanip>
+#include <map>
 #include <random>
 
 namespace orukan
@@ -33,6 +35,38 @@ juce::MemoryBlock saveState (OrukanAudioProcessor& processor)
     processor.getStateInformation (block);
     return block;
 }
+
+// Every parameter's normalised value, as the host reads it, in index order.
+std::vector<float> normalisedValues (const OrukanAudioProcessor& processor)
+{
+    std::vector<float> values;
+
+    for (const auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+
+    return values;
+}
+
+// Exactly equal, value by value, so that a difference of one float step shows in full.
+void expectSameValues (const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_EQ (actual[i], expected[i]) << ParameterIds::all[i] << std::setprecision (9) << ": " << actual[i] << " against " << expected[i];
+}
+
+// The last normalised value the processor told its host for each parameter index.
+struct HostView : juce::AudioProcessorListener
+{
+    std::map<size_t, float> told;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        told[static_cast<size_t> (index)] = value;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
 
 TEST (ProcessorPrograms, NamesAndCount)
 {
@@ -474,6 +508,108 @@ TEST (ProcessorState, LoadingDoesNotMarkTheRestoredValuesModified)
 
     setPlain (restored, ParameterIds::bassLag, 0.2f);
     EXPECT_TRUE (restored.isPresetModified());
+}
+
+// A host may set a parameter to any normalised value, and many of them read as one plain value: the
+// bypass reads as off anywhere below one half, and a distance a hair beside the one a state restores
+// can read back as that very distance. Restoring a state gives every parameter exactly the normalised
+// value a fresh instance shows after loading it, whatever the host left there, and the host hears of
+// every value that changed. Program, modified mark and the state saved next are the fresh instance's.
+TEST (ProcessorState, RestoreReplacesStrayNormalisedValues)
+{
+    struct Case
+    {
+        const char* id;
+        float saved; // the normalised value set before saving; negative: the program's own, unmodified
+        float stray; // the normalised value the host leaves there before the restore
+    };
+
+    const Case cases[] = {
+        { ParameterIds::bypass, 0.0f, 0.1f },
+        { ParameterIds::bypass, 0.0f, 0.3f },
+        { ParameterIds::bypass, 0.0f, 0.49f },
+        { ParameterIds::bypass, -1.0f, 0.3f },
+        { ParameterIds::bypass, 1.0f, 0.51f },
+        { ParameterIds::bypass, 0.7f, 0.9f },
+        { ParameterIds::bypass, 0.2f, 0.0f },
+        // Set to 0.4, the distance saves as 19.5785255 m, which a fresh instance shows as 0.39999995;
+        // at 0.4 itself, two float steps above that, the distance reads back as the same plain value.
+        { ParameterIds::distance, 0.4f, 0.4f },
+        { ParameterIds::distance, 0.4f, std::nextafter (0.4f, 0.0f) },
+        { ParameterIds::dust, 0.42f, std::nextafter (0.42f, 1.0f) },
+        { ParameterIds::outputGain, 0.55f, std::nextafter (0.55f, 0.0f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.id << " saved " << c.saved << ", left at " << c.stray);
+
+        OrukanAudioProcessor original;
+        original.setCurrentProgram (3);
+        if (c.saved >= 0.0f)
+            original.apvts.getParameter (c.id)->setValueNotifyingHost (c.saved);
+        const auto saved = saveState (original);
+
+        OrukanAudioProcessor fresh;
+        restore (fresh, saved);
+
+        OrukanAudioProcessor restored;
+        restored.apvts.getParameter (c.id)->setValueNotifyingHost (c.stray);
+        const auto before = normalisedValues (restored);
+
+        HostView host;
+        restored.addListener (&host);
+        restore (restored, saved);
+        restored.removeListener (&host);
+
+        const auto after = normalisedValues (restored);
+        expectSameValues (after, normalisedValues (fresh));
+        EXPECT_EQ (plainValues (restored), plainValues (fresh));
+        EXPECT_EQ (restored.getCurrentProgram(), fresh.getCurrentProgram());
+        EXPECT_EQ (restored.isPresetModified(), fresh.isPresetModified());
+        EXPECT_TRUE (saveState (restored) == saveState (fresh));
+
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            if (after[i] == before[i])
+                continue;
+
+            ASSERT_EQ (host.told.count (i), 1u) << i;
+            EXPECT_EQ (host.told[i], after[i]) << i;
+        }
+    }
+}
+
+// The round a plug-in validator makes: every parameter set to a random normalised value, the state
+// saved, every parameter set to another random value, the state restored. Each parameter then shows
+// exactly the value a fresh instance shows after loading the same state.
+TEST (ProcessorState, RandomRoundsRestoreEveryNormalisedValue)
+{
+    for (unsigned seed = 0; seed < 200; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+        OrukanAudioProcessor processor;
+        const auto setAllAtRandom = [&]
+        {
+            for (auto* parameter : processor.getParameters())
+                parameter->setValueNotifyingHost (unit (random));
+        };
+
+        setAllAtRandom();
+        const auto saved = saveState (processor);
+        setAllAtRandom();
+        restore (processor, saved);
+
+        OrukanAudioProcessor fresh;
+        restore (fresh, saved);
+        expectSameValues (normalisedValues (processor), normalisedValues (fresh));
+
+        if (testing::Test::HasFailure())
+            break;
+    }
 }
 
 } // namespace

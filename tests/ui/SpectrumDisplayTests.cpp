@@ -2,6 +2,7 @@
 
 #include "engine/PinkNoise.h"
 #include "engine/PluginProcessor.h"
+#include "tests/ui/SpectrumTestHelpers.h"
 #include "ui/EditorAssets.h"
 
 #include <gtest/gtest.h>
@@ -75,15 +76,7 @@ namespace
                             { return db == SpectrumDisplay::floorDb; });
     }
 
-    std::vector<juce::Point<float>> curvePoints (const juce::Path& path)
-    {
-        std::vector<juce::Point<float>> points;
-        juce::Path::Iterator it (path);
-        while (it.next())
-            if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
-                points.emplace_back (it.x1, it.y1);
-        return points;
-    }
+    using test::curvePoints;
 
     // The level a curve point stands for, from its height in the plot (c = width / 476).
     float levelAt (juce::Point<float> point, float c)

@@ -1,6 +1,7 @@
 #include "ui/SpectrumDisplay.h"
 
 #include "engine/PluginProcessor.h"
+#include "tests/ui/SpectrumTestHelpers.h"
 #include "ui/EditorAssets.h"
 #include "ui/PluginEditor.h"
 
@@ -57,15 +58,7 @@ namespace
 
     float textWidth (const juce::Font& font, const char* text) { return stringBounds (font, text).getWidth(); }
 
-    std::vector<juce::Point<float>> curvePoints (const juce::Path& path)
-    {
-        std::vector<juce::Point<float>> points;
-        juce::Path::Iterator it (path);
-        while (it.next())
-            if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
-                points.emplace_back (it.x1, it.y1);
-        return points;
-    }
+    using test::curvePoints;
 
     // Where the curve draws a frequency at a display width: at a sample rate that puts it exactly on
     // bin 16 a sine there peaks over the points that read that bin, frequencies within 3% of it,

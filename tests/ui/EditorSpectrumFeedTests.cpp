@@ -127,7 +127,9 @@ TEST (EditorSpectrumFeed, DisplayHoldsTheNewestSamplesAtEveryRate)
             live.playTickThenTick();
 
             if (live.pushed.size() >= static_cast<size_t> (SpectrumDisplay::fftSize))
+            {
                 ASSERT_EQ (live.display->getRecentSamples(), live.lastPushed (SpectrumDisplay::fftSize)) << "tick " << tick;
+            }
         }
     }
 }

@@ -15,7 +15,15 @@ seconds="${ORUKAN_FUZZ_SECONDS:-60}"
 jobs="${ORUKAN_BUILD_JOBS:-$(nproc)}"
 
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer"
-flags+=" -fsanitize-coverage-ignorelist=$here/tests/fuzz/coverage-ignorelist.txt"
+ignorelist="$here/tests/fuzz/coverage-ignorelist.txt"
+flags+=" -fsanitize-coverage-ignorelist=$ignorelist"
+
+# ccache keys a compile by its command line, in which the ignorelist stands as an absolute path of
+# this checkout, and never reads the file: a clone in another folder would miss the cache, and an
+# edited ignorelist would hit a stale entry. It leaves the option out of the key and hashes the
+# file's contents instead.
+export CCACHE_IGNOREOPTIONS="-fsanitize-coverage-ignorelist=*${CCACHE_IGNOREOPTIONS:+ $CCACHE_IGNOREOPTIONS}"
+export CCACHE_EXTRAFILES="$ignorelist${CCACHE_EXTRAFILES:+:$CCACHE_EXTRAFILES}"
 
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

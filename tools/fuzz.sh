@@ -21,7 +21,9 @@ flags+=" -fsanitize-coverage-ignorelist=$ignorelist"
 # ccache keys a compile by its command line, in which the ignorelist stands as an absolute path of
 # this checkout, and never reads the file: a clone in another folder would miss the cache, and an
 # edited ignorelist would hit a stale entry. It leaves the option out of the key and hashes the
-# file's contents instead.
+# file's contents instead. Debug information names the checkout's folder too, so that is mapped to
+# "." (see sanitizer-tests.sh).
+flags+=" -fdebug-prefix-map=$here=."
 export CCACHE_IGNOREOPTIONS="-fsanitize-coverage-ignorelist=*${CCACHE_IGNOREOPTIONS:+ $CCACHE_IGNOREOPTIONS}"
 export CCACHE_EXTRAFILES="$ignorelist${CCACHE_EXTRAFILES:+:$CCACHE_EXTRAFILES}"
 

@@ -15,11 +15,16 @@ jobs="${ORUKAN_BUILD_JOBS:-$(nproc)}"
 suppressions="$here/tools/sanitizers"
 status=0
 
+# Debug information names the checkout's folder, so ccache keys such compiles by the folder too,
+# and a fresh clone elsewhere would rebuild all of JUCE three times; with the folder mapped to "."
+# it does not.
+debug_prefix_map="-fdebug-prefix-map=$here=."
+
 configure() {
     local dir="$1" flags="$2"
     cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_C_FLAGS="$flags $debug_prefix_map" -DCMAKE_CXX_FLAGS="$flags $debug_prefix_map" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS="$flags" \
         -DORUKAN_BUILD_BENCHMARKS=OFF >/dev/null
 }

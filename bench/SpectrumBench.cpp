@@ -73,6 +73,29 @@ void spectrumPaint (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK (spectrumPaint)->Args ({476, 90})->Args ({952, 180})->Unit (benchmark::kMicrosecond);
+BENCHMARK (spectrumPaint)->Args ({476, 90})->Args ({952, 180})->Args ({714, 135})->Unit (benchmark::kMicrosecond);
+
+// Building the level curve that a repaint draws, with pink noise at 48 kHz, at the display's width in
+// an editor of 1920 x 1080 (714 pixels, a plot 616 pixels wide).
+void spectrumCurve (benchmark::State& state)
+{
+    initialiseJuceOnce();
+    orukan::OrukanAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    orukan::SpectrumDisplay display (processor);
+
+    const auto samples = pinkNoise (48000);
+    for (size_t i = 0; i + 1024 <= samples.size(); i += 1024)
+        display.pushSamples (samples.data() + i, 1024);
+
+    display.setSize (static_cast<int> (state.range (0)), static_cast<int> (state.range (1)));
+
+    for (auto _ : state)
+    {
+        const auto& curve = display.updateCurvePath();
+        benchmark::DoNotOptimize (curve.getBounds());
+    }
+}
+BENCHMARK (spectrumCurve)->Args ({714, 135})->Unit (benchmark::kMicrosecond);
 
 } // namespace

@@ -180,35 +180,84 @@ SpectrumDisplay::Plot SpectrumDisplay::getPlot() const noexcept
     return {c, plotLeft * c, (plotLeft + plotWidth) * c, plotTop * c, (plotTop + plotHeight) * c};
 }
 
-juce::Path SpectrumDisplay::createCurvePath() const
+void SpectrumDisplay::updateCurveBins (int points, double binWidth)
+{
+    if (points == curveBinsPoints && binWidth == curveBinsBinWidth)
+        return;
+
+    curveBinsPoints = points;
+    curveBinsBinWidth = binWidth;
+    curveBins.resize (static_cast<size_t> (points + 1));
+
+    const auto frequencyAt = [points] (double position)
+    { return lowestHz * std::pow (decades, position / points); };
+
+    for (int i = 0; i <= points; ++i)
+    {
+        // Above a few kHz one pixel spans several bins while a tone fills about three, so a point that
+        // read a single bin would miss most tones there. Each point takes the bins whose centres lie
+        // from halfway to its left neighbour up to halfway to its right neighbour, half-open, so every
+        // bin belongs to exactly one point; the end points reach as far beyond the axis's ends, so a
+        // tone just above 20 kHz still shows at the right end.
+        auto first = static_cast<int> (std::ceil (frequencyAt (i - 0.5) / binWidth));
+        auto last = static_cast<int> (std::ceil (frequencyAt (i + 0.5) / binWidth)) - 1;
+        first = std::max (first, 1);
+        last = std::min (last, numBins - 1);
+
+        if (first > last)
+        {
+            // No bin in the span: where points crowd closer than the bins, each reads the bin
+            // nearest to its own frequency (the same frequency the point is drawn at).
+            const auto u = static_cast<float> (i) / static_cast<float> (points);
+            const auto hz = lowestHz * std::pow (decades, static_cast<double> (u));
+            first = last = std::clamp (static_cast<int> (std::lround (hz / binWidth)), 1, numBins - 1);
+        }
+
+        curveBins[static_cast<size_t> (i)] = {first, last};
+    }
+}
+
+const juce::Path& SpectrumDisplay::updateCurvePath()
 {
     const auto plot = getPlot();
     const auto width = plot.right - plot.left;
 
     const auto rate = processor.getSampleRate();
     const auto binWidth = rate > 0.0 ? rate / fftSize : fallbackBinWidth;
-
     const auto points = std::max (static_cast<int> (width), 8);
+    updateCurveBins (points, binWidth);
 
-    juce::Path curve;
-    curve.preallocateSpace (3 * (points + 1) + 8);
+    // Both paths keep their storage from one repaint to the next.
+    curve.clear();
+    curveArea.clear();
+    curve.preallocateSpace (3 * (points + 1));
+    curveArea.preallocateSpace (3 * (points + 3) + 1);
 
     for (int i = 0; i <= points; ++i)
     {
-        const auto u = static_cast<float> (i) / static_cast<float> (points);
-        const auto hz = lowestHz * std::pow (decades, static_cast<double> (u));
-        const auto bin = std::clamp (static_cast<int> (std::lround (hz / binWidth)), 1, numBins - 1);
-        const auto db = std::clamp (dbSmoothed[static_cast<size_t> (bin)], bottomDb, topDb);
+        const auto range = curveBins[static_cast<size_t> (i)];
+        const auto loudest = *std::max_element (dbSmoothed.begin() + range.first, dbSmoothed.begin() + range.last + 1);
+        const auto db = std::clamp (loudest, bottomDb, topDb);
 
+        const auto u = static_cast<float> (i) / static_cast<float> (points);
         const auto x = plot.left + u * width;
         const auto y = plot.top + (plot.bottom - plot.top) * db / bottomDb;
 
         if (i == 0)
+        {
             curve.startNewSubPath (x, y);
+            curveArea.startNewSubPath (x, y);
+        }
         else
+        {
             curve.lineTo (x, y);
+            curveArea.lineTo (x, y);
+        }
     }
 
+    curveArea.lineTo (plot.right, plot.bottom);
+    curveArea.lineTo (plot.left, plot.bottom);
+    curveArea.closeSubPath();
     return curve;
 }
 
@@ -325,25 +374,20 @@ std::array<SpectrumDisplay::FrequencyLabel, SpectrumDisplay::numFrequencyLabels>
     return result;
 }
 
-void SpectrumDisplay::paintCurve (juce::Graphics& g) const
+void SpectrumDisplay::paintCurve (juce::Graphics& g)
 {
     const auto plot = getPlot();
     const auto c = plot.scale;
-    const auto curve = createCurvePath();
+    updateCurvePath();
 
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (getScreen().toNearestInt());
-
-    auto area = curve;
-    area.lineTo (plot.right, plot.bottom);
-    area.lineTo (plot.left, plot.bottom);
-    area.closeSubPath();
 
     const auto middle = (plot.left + plot.right) / 2.0f;
     const juce::Colour glow (glowColour);
     g.setGradientFill (juce::ColourGradient (glow.withAlpha (0.72f), middle, plot.top,
                                              glow.withAlpha (0.05f), middle, plot.bottom, false));
-    g.fillPath (area);
+    g.fillPath (curveArea);
 
     g.setColour (glow.withAlpha (0.6f));
     g.strokePath (curve, juce::PathStrokeType (std::max (5.0f * c, 3.0f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));

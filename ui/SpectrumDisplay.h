@@ -37,9 +37,13 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    // The level curve that paint draws at the current width: one point per pixel of plot width,
-    // each reading the single bin nearest to its frequency.
-    juce::Path createCurvePath() const;
+    // The level curve that paint draws at the current width: one point per pixel of plot width.
+    // Each point stands for the frequencies from halfway to its left neighbour to halfway to its
+    // right neighbour on the axis and shows the loudest smoothed bin among them; where that span
+    // holds no bin (low frequencies, where several points share one) it shows the bin nearest to
+    // its frequency. Rebuilds the curve for the current levels, width and sample rate in the
+    // display's own storage and returns it; it stays valid until the next rebuild.
+    const juce::Path& updateCurvePath();
 
     // A frequency label under the plot: its text, the frequency it marks and the box it is drawn
     // in, in pixels, exactly as wide as the text.
@@ -71,11 +75,18 @@ private:
         float scale, left, right, top, bottom;
     };
 
+    // The bins one curve point reads, first to last.
+    struct BinRange
+    {
+        int first, last;
+    };
+
     Plot getPlot() const noexcept;
+    void updateCurveBins (int points, double binWidth);
     juce::Rectangle<float> getScreen() const noexcept;
     void computeSpectra() noexcept;
     void paintBackground (juce::Graphics& g) const;
-    void paintCurve (juce::Graphics& g) const;
+    void paintCurve (juce::Graphics& g);
 
     OrukanAudioProcessor& processor;
 
@@ -92,6 +103,14 @@ private:
     int writeIndex = 0;
     bool ringFull = false;
     bool smoothedValid = false;
+
+    // The bins of each curve point, worked out again only when the plot width or the sample rate
+    // changes, and the curve and its filled area, rebuilt in place on every repaint.
+    std::vector<BinRange> curveBins;
+    int curveBinsPoints = 0;
+    double curveBinsBinWidth = 0.0;
+    juce::Path curve;
+    juce::Path curveArea;
 
     // Frame, screen, grid and labels as last drawn, with what they were drawn for.
     juce::Image background;

@@ -77,21 +77,8 @@ namespace
     }
 
     using test::curvePoints;
-
-    // The level a curve point stands for, from its height in the plot (c = width / 476).
-    float levelAt (juce::Point<float> point, float c)
-    {
-        return (point.y - 10.0f * c) / (56.0f * c) * -40.0f;
-    }
-
-    juce::Image render (SpectrumDisplay& display, int width, int height)
-    {
-        display.setSize (width, height);
-        juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        display.paint (g);
-        return image;
-    }
+    using test::levelAt;
+    using test::render;
 
     struct SpectrumDisplayTest : ::testing::Test
     {
@@ -282,7 +269,7 @@ namespace
             const auto sine = binCentredSine (1.0, c.bin, fftSize);
             fresh.pushSamples (sine.data(), fftSize);
 
-            const auto points = curvePoints (fresh.createCurvePath());
+            const auto points = curvePoints (fresh.updateCurvePath());
             ASSERT_FALSE (points.empty());
             EXPECT_NEAR (levelAt (c.rightEnd ? points.back() : points.front(), 1.0f), -12.04f, 0.1f);
         }
@@ -304,7 +291,7 @@ namespace
             SCOPED_TRACE (c.width);
             display.setSize (c.width, 90);
             const auto scale = static_cast<float> (c.width) / 476.0f;
-            const auto points = curvePoints (display.createCurvePath());
+            const auto points = curvePoints (display.updateCurvePath());
 
             ASSERT_EQ (points.size(), c.points);
             EXPECT_FLOAT_EQ (points.front().x, 47.0f * scale);
@@ -321,7 +308,7 @@ namespace
         display.setSize (476, 90);
         push (binCentredSine (8.0, 43, fftSize)); // about +6 dB near 1 kHz
 
-        const auto points = curvePoints (display.createCurvePath());
+        const auto points = curvePoints (display.updateCurvePath());
         const auto top = std::min_element (points.begin(), points.end(), [] (auto a, auto b)
                                            { return a.y < b.y; });
         EXPECT_FLOAT_EQ (top->y, 10.0f);
@@ -364,7 +351,7 @@ namespace
         push (binCentredSine (8.0, 43, fftSize));
         const auto image = render (display, 952, 180);
 
-        const auto points = curvePoints (display.createCurvePath());
+        const auto points = curvePoints (display.updateCurvePath());
         const auto peak = std::min_element (points.begin(), points.end(), [] (auto a, auto b)
                                             { return a.y < b.y; });
         const auto x = juce::roundToInt (peak->x);
@@ -524,7 +511,6 @@ namespace
     {
         processor.setRateAndBufferSizeDetails (48000.0, 512);
         EditorAssets assets;
-        const auto* renderDir = std::getenv ("ORUKAN_RENDER_DIR");
 
         const auto feed = [] (SpectrumDisplay& d, auto&& next)
         {
@@ -538,17 +524,8 @@ namespace
             }
         };
 
-        const auto save = [renderDir] (SpectrumDisplay& d, const char* name, int width, int height)
-        {
-            const auto image = render (d, width, height);
-            if (renderDir == nullptr)
-                return;
-            const auto file = juce::File (renderDir).getChildFile (juce::String (name) + "-" + juce::String (width) + "x" + juce::String (height) + ".png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            juce::PNGImageFormat().writeImageToStream (image, out);
-        };
+        const auto save = [] (SpectrumDisplay& d, const char* name, int width, int height)
+        { EXPECT_TRUE (test::saveRender (render (d, width, height), name)); };
 
         // Pink noise loses 3 dB per octave: from 100-200 Hz to 6.4-12.8 kHz, six octaves, about 18 dB.
         SpectrumDisplay pink (processor);
@@ -586,7 +563,7 @@ namespace
             save (sine, "spectrum-sine-1kHz", width, height);
 
             const auto c = static_cast<float> (width) / 476.0f;
-            const auto points = curvePoints (sine.createCurvePath());
+            const auto points = curvePoints (sine.updateCurvePath());
             const auto peak = std::min_element (points.begin(), points.end(), [] (auto a, auto b)
                                                 { return a.y < b.y; });
             EXPECT_NEAR (peak->x, (47.0 + 411.0 * std::log (50.0) / std::log (1000.0)) * c, 2.0 * c);

@@ -32,23 +32,6 @@ namespace
     constexpr Expected expectedLabels[SpectrumDisplay::numFrequencyLabels] = {
         {"20Hz", 20.0}, {"100Hz", 100.0}, {"1kHz", 1000.0}, {"10kHz", 10000.0}, {"20kHz", 20000.0}};
 
-    // The display's size in the editor at its three sizes: 960 x 540, 1280 x 720 and 1920 x 1080.
-    std::vector<juce::Rectangle<int>> displayBoundsInTheEditor()
-    {
-        std::vector<juce::Rectangle<int>> result;
-        OrukanAudioProcessor processor;
-        OrukanAudioProcessorEditor editor (processor);
-
-        for (const auto& size : {juce::Point<int>{960, 540}, {1280, 720}, {1920, 1080}})
-        {
-            editor.setSize (size.x, size.y);
-            for (auto* child : editor.getChildren())
-                if (dynamic_cast<SpectrumDisplay*> (child) != nullptr)
-                    result.push_back (child->getBounds());
-        }
-        return result;
-    }
-
     // The labels' font at a display width: the medium face at 12 design units, as the editor
     // draws them.
     juce::Font labelFont (const EditorAssets& assets, int width)
@@ -59,6 +42,7 @@ namespace
     float textWidth (const juce::Font& font, const char* text) { return stringBounds (font, text).getWidth(); }
 
     using test::curvePoints;
+    using test::displayBoundsInTheEditor;
 
     // Where the curve draws a frequency at a display width: at a sample rate that puts it exactly on
     // bin 16 a sine there peaks over the points that read that bin, frequencies within 3% of it,
@@ -77,7 +61,7 @@ namespace
             sine[static_cast<size_t> (n)] = static_cast<float> (std::sin (twoPi * bin * n / fftSize));
         display.pushSamples (sine.data(), fftSize);
 
-        const auto points = curvePoints (display.createCurvePath());
+        const auto points = curvePoints (display.updateCurvePath());
         const auto top = std::min_element (points.begin(), points.end(), [] (auto a, auto b)
                                            { return a.y < b.y; })
                              ->y;
@@ -108,7 +92,7 @@ namespace
             SCOPED_TRACE ("display width " + juce::String (width));
             display.setSize (width, bounds.getHeight());
 
-            const auto plotPoints = curvePoints (display.createCurvePath());
+            const auto plotPoints = curvePoints (display.updateCurvePath());
             const auto plotLeft = plotPoints.front().x, plotRight = plotPoints.back().x;
             const auto labels = display.getFrequencyLabels (labelFont (assets, width));
 
@@ -268,29 +252,14 @@ namespace
         }
         display.pushSamples (signal.data(), fftSize);
 
-        const auto* renderDir = std::getenv ("ORUKAN_RENDER_DIR");
-
         for (const auto& bounds : displayBoundsInTheEditor())
         {
             const auto width = bounds.getWidth();
             const auto c = static_cast<float> (width) / designWidth;
             SCOPED_TRACE ("display width " + juce::String (width));
 
-            display.setSize (width, bounds.getHeight());
-            juce::Image image (juce::Image::ARGB, width, bounds.getHeight(), true, juce::SoftwareImageType());
-            {
-                juce::Graphics g (image);
-                display.paint (g);
-            }
-
-            if (renderDir != nullptr)
-            {
-                const auto file = juce::File (renderDir).getChildFile ("spectrum-labels-" + juce::String (width) + ".png");
-                file.deleteFile();
-                juce::FileOutputStream out (file);
-                ASSERT_TRUE (out.openedOk());
-                juce::PNGImageFormat().writeImageToStream (image, out);
-            }
+            const auto image = test::render (display, width, bounds.getHeight());
+            EXPECT_TRUE (test::saveRender (image, "spectrum-labels"));
 
             const auto peaks = drawnPeaks (image, c);
             ASSERT_EQ (peaks.size(), 3u);

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "engine/PluginProcessor.h"
+#include "ui/PluginEditor.h"
+#include "ui/SpectrumDisplay.h"
+
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace orukan::test
@@ -16,6 +21,53 @@ inline std::vector<juce::Point<float>> curvePoints (const juce::Path& path)
         if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
             points.emplace_back (it.x1, it.y1);
     return points;
+}
+
+// The level a curve point stands for, from its height in the plot (c = display width / 476).
+inline float levelAt (juce::Point<float> point, float c)
+{
+    return (point.y - 10.0f * c) / (56.0f * c) * -40.0f;
+}
+
+// The display drawn at a size into a software image.
+inline juce::Image render (SpectrumDisplay& display, int width, int height)
+{
+    display.setSize (width, height);
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    display.paint (g);
+    return image;
+}
+
+// Keeps a picture for a person to look at when ORUKAN_RENDER_DIR names a folder; does nothing
+// otherwise. Returns false only when the file could not be written.
+inline bool saveRender (const juce::Image& image, const juce::String& name)
+{
+    const auto* folder = std::getenv ("ORUKAN_RENDER_DIR");
+    if (folder == nullptr)
+        return true;
+
+    const auto file = juce::File (folder).getChildFile (name + "-" + juce::String (image.getWidth()) + "x" + juce::String (image.getHeight()) + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+// The display's bounds in the editor at its three sizes: 960 x 540, 1280 x 720 and 1920 x 1080.
+inline std::vector<juce::Rectangle<int>> displayBoundsInTheEditor()
+{
+    std::vector<juce::Rectangle<int>> result;
+    OrukanAudioProcessor processor;
+    OrukanAudioProcessorEditor editor (processor);
+
+    for (const auto& size : {juce::Point<int>{960, 540}, {1280, 720}, {1920, 1080}})
+    {
+        editor.setSize (size.x, size.y);
+        for (auto* child : editor.getChildren())
+            if (dynamic_cast<SpectrumDisplay*> (child) != nullptr)
+                result.push_back (child->getBounds());
+    }
+    return result;
 }
 
 } // namespace orukan::test

@@ -1,4 +1,4 @@
-#include "tests/factory/Vst3Module.h"
+#include "tests/factory/Vst3Factory.h"
 #include "tests/support/BundlePath.h"
 
 #include "pluginterfaces/base/funknown.h"
@@ -21,30 +21,6 @@ constexpr uint32 fourCC (const char (&code)[5])
     return (uint32 (uint8 (code[0])) << 24) | (uint32 (uint8 (code[1])) << 16)
          | (uint32 (uint8 (code[2])) << 8) | uint32 (uint8 (code[3]));
 }
-
-template <typename Interface>
-struct Released
-{
-    Interface* pointer = nullptr;
-    ~Released() { if (pointer != nullptr) pointer->release(); }
-    Interface* operator->() const { return pointer; }
-    explicit operator bool() const { return pointer != nullptr; }
-};
-
-class Vst3Factory : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (module.isLoaded()) << "cannot open " << bundlePath();
-        ASSERT_TRUE (module.hasEntered());
-        factory.pointer = module.factory();
-        ASSERT_TRUE (factory);
-    }
-
-    Vst3Module module { bundlePath() };
-    Released<IPluginFactory> factory;
-};
 
 TEST_F (Vst3Factory, FactoryInfo)
 {

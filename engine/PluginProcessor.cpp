@@ -31,6 +31,8 @@ namespace
 
     int lastProgramIndex() { return static_cast<int> (factoryPresets.size()) - 1; }
 
+    bool isProgramIndex (int index) { return static_cast<unsigned int> (index) <= static_cast<unsigned int> (lastProgramIndex()); }
+
     // JUCE reads a number's decimal exponent into an int without a bound, so reading a text such as
     // "1e99999999999" overflows inside JUCE. An exponent that long makes the number 0 or infinite
     // anyway; such a text counts as unreadable. The scan follows the shape JUCE reads: blanks, a
@@ -598,7 +600,7 @@ int OrukanAudioProcessor::getCurrentProgram()
 
 void OrukanAudioProcessor::setCurrentProgram (int index)
 {
-    if (static_cast<unsigned int> (index) > static_cast<unsigned int> (lastProgramIndex()))
+    if (! isProgramIndex (index))
         return;
 
     const auto& preset = factoryPresets[static_cast<size_t> (index)];
@@ -619,15 +621,28 @@ void OrukanAudioProcessor::setCurrentProgram (int index)
     presetModified.store (false);
     loadingPreset.store (false);
 
-    // A program picked inside the plug-in (its preset selector) must reach the host's program
-    // parameter too, or the host shows and stores a stale program. When the host itself chose
-    // the program, its parameter already agrees and nothing is sent back.
+    // The host calls this itself when it changes its program parameter, from whatever thread it
+    // likes. Its parameter then already holds the program, so no program-change notice goes back:
+    // JUCE would answer one with a restart request, sent later from the plug-in's own message thread
+    // (off the host's UI thread, and possibly while the host is tearing the instance down).
+}
+
+void OrukanAudioProcessor::selectProgramFromEditor (int index)
+{
+    if (! isProgramIndex (index))
+        return;
+
+    setCurrentProgram (index);
+
+    // A program picked inside the plug-in must reach the host's program parameter too, or the
+    // host shows and stores a stale program. The editor calls this on the message thread, where
+    // JUCE passes the notice on to the host at once.
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String OrukanAudioProcessor::getProgramName (int index)
 {
-    if (static_cast<unsigned int> (index) > static_cast<unsigned int> (lastProgramIndex()))
+    if (! isProgramIndex (index))
         return {};
 
     return factoryPresets[static_cast<size_t> (index)].name;

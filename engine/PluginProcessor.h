@@ -41,6 +41,8 @@ public:
 
     int getNumPrograms() override;
     int getCurrentProgram() override;
+    // Loads a program for the host, which already knows of the change: the host is told each
+    // parameter's new value and nothing else.
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
@@ -69,6 +71,10 @@ public:
 
     // The host-bypass ring length for a latency: the smallest power of two of at least latency + 8.
     static int bypassRingLength (int latency) noexcept;
+
+    // Loads a program picked in the editor and tells the host the program changed, so its program
+    // parameter follows. Message thread only. An index outside the programs changes nothing.
+    void selectProgramFromEditor (int index);
 
     // True while the controls differ from the loaded program (the editor then shows "Custom").
     bool isPresetModified() const noexcept { return presetModified.load(); }

@@ -179,7 +179,7 @@ void OrukanAudioProcessorEditor::stepPreset (int delta)
     if (program >= numPresets)
         program = 0;
 
-    processorRef.setCurrentProgram (program);
+    processorRef.selectProgramFromEditor (program);
     syncPresetBox();
 }
 
@@ -194,7 +194,7 @@ void OrukanAudioProcessorEditor::presetBoxChanged()
     if (id == customPresetId || id <= 0)
         return;
 
-    processorRef.setCurrentProgram (id - 1);
+    processorRef.selectProgramFromEditor (id - 1);
 }
 
 std::array<HardwareSlider*, 6> OrukanAudioProcessorEditor::knobSliders()

@@ -140,29 +140,45 @@ TEST (ProcessorPrograms, ModifyingThenReloadingClearsTheMark)
     EXPECT_NEAR (processor.getParameterValue (ParameterIds::helmet), 0.0f, 1.0e-6f);
 }
 
-TEST (ProcessorPrograms, HostSeesEveryPresetWrite)
+// Every program load tells the host each parameter's value, even a value that does not change.
+// Only a program picked in the editor also tells it that the program changed, with the new program
+// already current, so its program parameter follows; a program the host set itself is not sent back
+// to it.
+TEST (ProcessorPrograms, HostSeesEveryPresetWriteAndOnlyEditorPicksAsProgramChanges)
 {
-    struct Counter : juce::AudioProcessorListener
+    struct Case
     {
-        std::vector<int> indices;
-        int programChanges = 0;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { indices.push_back (index); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            programChanges += details.programChanged ? 1 : 0;
-        }
-    } counter;
+        const char* caller;
+        void (*select) (OrukanAudioProcessor&, int);
+        std::vector<int> programsAtNotice;
+    };
 
-    OrukanAudioProcessor processor;
-    processor.addListener (&counter);
-    processor.setCurrentProgram (0); // the values do not change, the host is told all the same
-    EXPECT_EQ (counter.indices, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
-    // ...and that the program changed, so its program parameter follows a pick in the editor.
-    EXPECT_EQ (counter.programChanges, 1);
+    const Case cases[] = {
+        { "the host", [] (OrukanAudioProcessor& p, int index) { p.setCurrentProgram (index); }, {} },
+        { "the editor", [] (OrukanAudioProcessor& p, int index) { p.selectProgramFromEditor (index); }, { 0, 5 } },
+    };
 
-    processor.setCurrentProgram (8);
-    EXPECT_EQ (counter.programChanges, 1);
-    processor.removeListener (&counter);
+    const std::vector<int> everyParameter { 0, 1, 2, 3, 4, 5, 6, 7 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.caller);
+        OrukanAudioProcessor processor;
+        test::HostNoticeRecorder recorder;
+        processor.addListener (&recorder);
+
+        c.select (processor, 0); // the program a fresh processor holds already
+        EXPECT_EQ (recorder.parameterIndices, everyParameter);
+        c.select (processor, 5);
+        EXPECT_EQ (recorder.parameterIndices.size(), 2 * everyParameter.size());
+
+        for (int outside : { 8, -1 })
+            c.select (processor, outside);
+        EXPECT_EQ (recorder.parameterIndices.size(), 2 * everyParameter.size());
+        EXPECT_EQ (recorder.programsAtNotice, c.programsAtNotice);
+
+        processor.removeListener (&recorder);
+    }
 }
 
 TEST (ProcessorState, FreshDocument)

@@ -44,4 +44,20 @@ inline void restore (OrukanAudioProcessor& processor, const juce::MemoryBlock& b
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
+// Records what a processor tells its host: the index of each parameter it writes, and the current
+// program whenever it says the program changed.
+struct HostNoticeRecorder : juce::AudioProcessorListener
+{
+    std::vector<int> parameterIndices;
+    std::vector<int> programsAtNotice;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { parameterIndices.push_back (index); }
+
+    void audioProcessorChanged (juce::AudioProcessor* source, const ChangeDetails& details) override
+    {
+        if (details.programChanged)
+            programsAtNotice.push_back (source->getCurrentProgram());
+    }
+};
+
 } // namespace orukan::test

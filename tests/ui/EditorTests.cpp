@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "tests/engine/ProcessorTestHelpers.h"
 #include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,24 @@ namespace
         EXPECT_FALSE (processor.isPresetModified());
         editor->timerCallback();
         EXPECT_EQ (box.getSelectedId(), 4);
+    }
+
+    // A preset picked with the selector or the step buttons reaches the host's program parameter:
+    // the host is told the program changed, with the new program already current.
+    TEST_F (EditorTest, PicksInTheEditorTellTheHostTheProgramChanged)
+    {
+        test::HostNoticeRecorder recorder;
+        processor.setCurrentProgram (0);
+        processor.addListener (&recorder);
+
+        button (next).onClick();
+        button (previous).onClick();
+        button (previous).onClick();
+        selector().setSelectedId (6, juce::sendNotificationSync);
+        selector().setSelectedId (100, juce::sendNotificationSync); // "Custom" picks no program
+        EXPECT_EQ (recorder.programsAtNotice, (std::vector<int> { 1, 0, 7, 5 }));
+
+        processor.removeListener (&recorder);
     }
 
     TEST_F (EditorTest, HostProgramChangesShowOnTheNextTick)

@@ -15,7 +15,11 @@ template <typename Interface>
 struct Released
 {
     Interface* pointer = nullptr;
-    ~Released() { if (pointer != nullptr) pointer->release(); }
+    ~Released()
+    {
+        if (pointer != nullptr)
+            pointer->release();
+    }
     Interface* operator->() const { return pointer; }
     explicit operator bool() const { return pointer != nullptr; }
 };
@@ -32,7 +36,7 @@ protected:
         ASSERT_TRUE (factory);
     }
 
-    Vst3Module module { bundlePath() };
+    Vst3Module module{bundlePath()};
     Released<Steinberg::IPluginFactory> factory;
 };
 

@@ -42,7 +42,7 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return --references; }
 
 private:
-    std::atomic<Steinberg::uint32> references { 1 };
+    std::atomic<Steinberg::uint32> references{1};
 };
 
 // The context a host hands to initialize(): a name, and no objects to create.
@@ -83,16 +83,16 @@ public:
         Steinberg::Vst::ParamID id = 0;
         Steinberg::Vst::ParamValue value = 0.0;
         Steinberg::int32 flags = 0;
-        std::thread::id thread {};
+        std::thread::id thread{};
         bool afterUnset = false; // arrived after the host had taken this handler away
     };
 
     using Calls = std::vector<Call>;
 
-    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID id) override { return record ({ Kind::beginEdit, id }); }
-    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override { return record ({ Kind::performEdit, id, value }); }
-    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID id) override { return record ({ Kind::endEdit, id }); }
-    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override { return record ({ Kind::restartComponent, 0, 0.0, flags }); }
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID id) override { return record ({Kind::beginEdit, id}); }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override { return record ({Kind::performEdit, id, value}); }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID id) override { return record ({Kind::endEdit, id}); }
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override { return record ({Kind::restartComponent, 0, 0.0, flags}); }
 
     // The host has set the controller's handler to null: every call from now on comes too late.
     void unset()
@@ -113,7 +113,8 @@ public:
     bool waitUntil (Condition condition) const
     {
         std::unique_lock<std::mutex> lock (mutex);
-        return changed.wait_for (lock, std::chrono::seconds (60), [&] { return condition (recorded); });
+        return changed.wait_for (lock, std::chrono::seconds (60), [&]
+                                 { return condition (recorded); });
     }
 
 private:
@@ -169,7 +170,7 @@ public:
     {
         std::map<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue> values;
         for (const auto& queue : queues)
-            if (! queue->points.empty())
+            if (!queue->points.empty())
                 values[queue->id] = queue->points.back().second;
         return values;
     }

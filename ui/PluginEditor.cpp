@@ -161,6 +161,13 @@ void OrukanAudioProcessorEditor::timerCallback()
 
 void OrukanAudioProcessorEditor::syncPresetBox()
 {
+    // A pick from the selector's menu (or its keys) shows at once but reaches presetBoxChanged
+    // only with the combo box's asynchronous change notice. A tick in between would find the
+    // processor still on the old program and set the selector back, and the notice would then load
+    // the old program: the pick would be lost. So the selector is left alone until the notice.
+    if (presetBox.getSelectedId() != presetBoxSettledId)
+        return;
+
     const int id = processorRef.isPresetModified() ? customPresetId : processorRef.getCurrentProgram() + 1;
     if (id != presetBox.getSelectedId())
     {
@@ -168,6 +175,7 @@ void OrukanAudioProcessorEditor::syncPresetBox()
         presetBox.setSelectedId (id, juce::dontSendNotification);
         ignorePresetBoxChange = false;
     }
+    presetBoxSettledId = id;
 }
 
 void OrukanAudioProcessorEditor::stepPreset (int delta)
@@ -191,6 +199,7 @@ void OrukanAudioProcessorEditor::presetBoxChanged()
     // "Custom" and an empty selection name no program: the processor is left alone and the
     // next tick shows what it holds.
     const int id = presetBox.getSelectedId();
+    presetBoxSettledId = id;
     if (id == customPresetId || id <= 0)
         return;
 

@@ -128,6 +128,9 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
 
     bool ignorePresetBoxChange = false;
+    // The selector's item as the editor last set it or handled a change of it. While the selector
+    // shows another, a pick the user made is waiting for its change notice.
+    int presetBoxSettledId = 1;
     float offsetX = 0.0f;
     float offsetY = 0.0f;
     float scale = 1.0f;

@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 #include "tests/engine/ProcessorTestHelpers.h"
+#include "tests/support/MessagePump.h"
 #include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,41 @@ namespace
         EXPECT_FALSE (processor.isPresetModified());
         editor->timerCallback();
         EXPECT_EQ (box.getSelectedId(), 4);
+    }
+
+    // The selector's menu hands a pick over with an asynchronous change notice. A tick of the
+    // editor's timer that comes before the notice (on a busy machine it often does) must not set the
+    // selector back to the old program, or the notice then loads the old program and the pick is lost.
+    TEST_F (EditorTest, APickFromTheMenuSurvivesATickBeforeItsNotice)
+    {
+        struct NoticeCounter : juce::ComboBox::Listener
+        {
+            int notices = 0;
+            void comboBoxChanged (juce::ComboBox*) override { ++notices; }
+        } counter;
+
+        auto& box = selector();
+        processor.setCurrentProgram (0);
+        editor->timerCallback();
+        box.addListener (&counter);
+
+        box.setSelectedId (5, juce::sendNotificationAsync); // what the menu does with a pick
+        editor->timerCallback();
+        EXPECT_EQ (box.getSelectedId(), 5);
+
+        ASSERT_TRUE (test::pumpMessagesUntil ([&]
+                                              { return counter.notices > 0; }));
+        EXPECT_EQ (processor.getCurrentProgram(), 4);
+        EXPECT_EQ (plain ("distance"), factoryPresets[4].distance);
+
+        // Once handled, the ticks follow the processor again.
+        editor->timerCallback();
+        EXPECT_EQ (box.getText(), "Dust Devil");
+        processor.setCurrentProgram (2);
+        editor->timerCallback();
+        EXPECT_EQ (box.getSelectedId(), 3);
+
+        box.removeListener (&counter);
     }
 
     // A preset picked with the selector or the step buttons reaches the host's program parameter:

@@ -1,6 +1,5 @@
 #include "ui/SpectrumDisplay.h"
 
-#include "engine/PinkNoise.h"
 #include "engine/PluginProcessor.h"
 #include "tests/ui/SpectrumTestHelpers.h"
 #include "ui/EditorAssets.h"
@@ -11,7 +10,6 @@
 #include <cmath>
 #include <complex>
 #include <iostream>
-#include <numeric>
 #include <vector>
 
 // What the spectrum curve shows of a signal: every tone at its level and frequency, however many
@@ -175,11 +173,7 @@ namespace
     {
         const auto displays = test::displayBoundsInTheEditor();
 
-        std::vector<float> noise (static_cast<size_t> (fftSize));
-        PinkNoise generator;
-        generator.setSeed (11);
-        for (auto& x : noise)
-            x = 0.3f * generator.nextSample();
+        const auto noise = test::pinkNoise (fftSize, 0.1, 11);
 
         for (const auto sampleRate : sampleRates)
         {
@@ -227,26 +221,14 @@ namespace
     // shows the loudest of the several bins under it.
     TEST (SpectrumCurve, PinkNoiseStaysWithinThePlot)
     {
-        std::vector<float> noise (48000);
-        PinkNoise generator;
-        generator.setSeed (7);
-        for (auto& x : noise)
-            x = generator.nextSample();
-        const auto rms = std::sqrt (std::inner_product (noise.begin(), noise.end(), noise.begin(), 0.0) / 48000.0);
-
         for (const auto rmsDb : {-12.0, 12.0})
         {
             OrukanAudioProcessor processor;
             processor.setRateAndBufferSizeDetails (48000.0, 512);
             SpectrumDisplay display (processor);
-            const auto gain = std::pow (10.0, rmsDb / 20.0) / rms;
-            std::vector<float> tick (1024);
+            const auto noise = test::pinkNoise (48000, std::pow (10.0, rmsDb / 20.0), 7);
             for (size_t done = 0; done + 1024 <= noise.size(); done += 1024)
-            {
-                for (size_t i = 0; i < tick.size(); ++i)
-                    tick[i] = static_cast<float> (gain * noise[done + i]);
-                display.pushSamples (tick.data(), 1024);
-            }
+                display.pushSamples (noise.data() + done, 1024);
             const auto& levels = display.getSmoothedLevels();
             const auto binWidth = 48000.0 / fftSize;
 
@@ -315,12 +297,9 @@ namespace
 
         SpectrumDisplay pink (processor);
         pink.assets = &assets;
-        PinkNoise generator;
-        generator.setSeed (5);
-        for (auto& x : samples)
-            x = 0.2f * generator.nextSample();
-        for (size_t done = 0; done < samples.size(); done += 1024)
-            pink.pushSamples (samples.data() + done, 1024);
+        const auto noise = test::pinkNoise (samples.size(), 0.25, 5);
+        for (size_t done = 0; done < noise.size(); done += 1024)
+            pink.pushSamples (noise.data() + done, 1024);
 
         for (const auto& bounds : test::displayBoundsInTheEditor())
         {

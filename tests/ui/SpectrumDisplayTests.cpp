@@ -1,6 +1,5 @@
 #include "ui/SpectrumDisplay.h"
 
-#include "engine/PinkNoise.h"
 #include "engine/PluginProcessor.h"
 #include "tests/ui/SpectrumTestHelpers.h"
 #include "ui/EditorAssets.h"
@@ -531,15 +530,10 @@ namespace
         SpectrumDisplay pink (processor);
         pink.assets = &assets;
         // A second of pink noise at -12 dB RMS, a full but not crushed programme level.
-        std::vector<float> noise (48000);
-        PinkNoise generator;
-        generator.setSeed (7);
-        for (auto& x : noise)
-            x = generator.nextSample();
-        const auto rms = std::sqrt (std::inner_product (noise.begin(), noise.end(), noise.begin(), 0.0) / 48000.0);
+        const auto noise = test::pinkNoise (48000, 0.25, 7);
         size_t next = 0;
         feed (pink, [&]
-              { return static_cast<float> (0.25 * noise[next++] / rms); });
+              { return noise[next++]; });
 
         const auto bandMean = [&pink] (double lowHz, double highHz)
         {

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "engine/PinkNoise.h"
 #include "engine/PluginProcessor.h"
 #include "ui/PluginEditor.h"
 #include "ui/SpectrumDisplay.h"
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <numeric>
 #include <vector>
 
 namespace orukan::test
@@ -51,6 +55,21 @@ inline bool saveRender (const juce::Image& image, const juce::String& name)
     file.deleteFile();
     juce::FileOutputStream out (file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+// Pink noise from the plug-in's own generator, scaled to the given RMS level (1 is full scale).
+inline std::vector<float> pinkNoise (size_t count, double rms, uint32_t seed)
+{
+    std::vector<float> noise (count);
+    PinkNoise generator;
+    generator.setSeed (seed);
+    for (auto& x : noise)
+        x = generator.nextSample();
+
+    const auto measured = std::sqrt (std::inner_product (noise.begin(), noise.end(), noise.begin(), 0.0) / static_cast<double> (count));
+    for (auto& x : noise)
+        x = static_cast<float> (rms * x / measured);
+    return noise;
 }
 
 // The display's bounds in the editor at its three sizes: 960 x 540, 1280 x 720 and 1920 x 1080.

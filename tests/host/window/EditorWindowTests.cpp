@@ -227,20 +227,19 @@ namespace
         screen::pressMouse();
         screen::releaseMouse();
 
+        // The processor's program, as its saved state gives it to the host.
+        std::unique_ptr<juce::XmlElement> document;
+        EXPECT_TRUE (screen::waitFor ([&]
+                                      { return programInState (dustDevil, document); }));
+        ASSERT_NE (document, nullptr);
+
+        // The menu closes. Under Wine its window stays on the screen for about ten seconds after the
+        // pick, hence the longer deadline.
         EXPECT_TRUE (screen::waitFor ([&]
                                       {
         const auto shown = screen::visibleTopLevelWindows();
-        return std::find (shown.begin(), shown.end(), menu) == shown.end(); }));
-
-        // The processor's program, as its saved state gives it to the host.
-        std::unique_ptr<juce::XmlElement> document;
-        const auto picked = screen::waitFor ([&]
-                                             { return programInState (dustDevil, document); });
-        if (!picked && screen::runsUnderWine())
-            GTEST_SKIP() << "Under Wine the plug-in's pop-up menu closes on the click without picking the item; "
-                            "the step buttons' test covers a real click there.";
-        EXPECT_TRUE (picked);
-        ASSERT_NE (document, nullptr);
+        return std::find (shown.begin(), shown.end(), menu) == shown.end(); },
+                                      60000));
         EXPECT_EQ (document->getIntAttribute ("custom"), 0);
         const auto values = HostedPlugin::documentValues (*document);
         EXPECT_NEAR (values.at ("distance"), factoryPresets[dustDevil].distance, 1.0e-4);

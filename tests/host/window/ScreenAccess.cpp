@@ -187,11 +187,6 @@ void releaseMouse()
     XFlush (display());
 }
 
-bool runsUnderWine()
-{
-    return false;
-}
-
 int64_t residentBytes()
 {
     std::ifstream statm ("/proc/self/statm");
@@ -343,12 +338,6 @@ void pressMouse()
 void releaseMouse()
 {
     sendMouse (MOUSEEVENTF_LEFTUP, {});
-}
-
-bool runsUnderWine()
-{
-    auto* ntdll = GetModuleHandleA ("ntdll.dll");
-    return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
 }
 
 int64_t residentBytes()

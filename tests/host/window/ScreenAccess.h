@@ -36,9 +36,6 @@ void moveMouse (juce::Point<int> screenPosition);
 void pressMouse();
 void releaseMouse();
 
-// Whether this Windows program runs under Wine rather than Windows.
-bool runsUnderWine();
-
 // The process's resident memory in bytes.
 int64_t residentBytes();
 

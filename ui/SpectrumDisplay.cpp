@@ -182,10 +182,9 @@ SpectrumDisplay::Plot SpectrumDisplay::getPlot() const noexcept
 
 void SpectrumDisplay::updateCurveBins (int points, double binWidth)
 {
-    if (points == curveBinsPoints && binWidth == curveBinsBinWidth)
+    if (curveBins.size() == static_cast<size_t> (points + 1) && binWidth == curveBinsBinWidth)
         return;
 
-    curveBinsPoints = points;
     curveBinsBinWidth = binWidth;
     curveBins.resize (static_cast<size_t> (points + 1));
 

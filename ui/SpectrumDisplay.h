@@ -107,7 +107,6 @@ private:
     // The bins of each curve point, worked out again only when the plot width or the sample rate
     // changes, and the curve and its filled area, rebuilt in place on every repaint.
     std::vector<BinRange> curveBins;
-    int curveBinsPoints = 0;
     double curveBinsBinWidth = 0.0;
     juce::Path curve;
     juce::Path curveArea;
